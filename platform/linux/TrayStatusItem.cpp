@@ -46,7 +46,6 @@ TrayStatusItem::TrayStatusItem(QString displayName, std::shared_ptr<TrayIcons> i
 {
     tray_->setIcon(icons_->icon({}));
     tray_->setToolTip(displayName_);
-    tray_->setContextMenu(menu_.get());
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::menuAboutToShow);
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
@@ -65,12 +64,22 @@ TrayStatusItem::TrayStatusItem(QString displayName, std::shared_ptr<TrayIcons> i
         connect(app, &QGuiApplication::screenAdded, this, &StatusItem::screenParametersChanged);
         connect(app, &QGuiApplication::screenRemoved, this, &StatusItem::screenParametersChanged);
     }
-    // Qt answers whether a StatusNotifier tray is there by making a tray icon
-    // and asking the bus, blocking, on every question, and a click on the
-    // item asks several times before the panel shows. Qt keeps to the road
-    // it found when its first tray icon was made; on that road the tray is
-    // there exactly while the host's watcher holds its name, which is
-    // followed here instead of asked. An XEmbed tray Qt follows itself.
+}
+
+void TrayStatusItem::followTrayHost() const
+{
+    if (hostProbed_) {
+        return;
+    }
+    hostProbed_ = true;
+    // Qt answers whether a StatusNotifier tray is there by asking the bus,
+    // blocking, on every question, and a click on the item asks several
+    // times before the panel shows. Qt keeps to the road it found when its
+    // first tray icon was made (in the constructor, at launch); on that road
+    // the tray is there exactly while the host's watcher holds its name,
+    // which is followed here instead of asked. An XEmbed tray Qt follows
+    // itself. Looked into on the first question, not at launch: where our
+    // own StatusNotifierItem shows, this item may never be asked at all.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface()->isServiceRegistered(trayHostWatcher)
         && QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -90,6 +99,7 @@ TrayStatusItem::~TrayStatusItem()
 
 bool TrayStatusItem::hasButton() const
 {
+    followTrayHost();
     return hostWatcher_ ? hostPresent_ : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -197,6 +207,12 @@ QString TrayStatusItem::toolTip() const
 
 void TrayStatusItem::setVisible(bool visible)
 {
+    // The menu goes to Qt's tray once its icon shows, which is never where
+    // our own StatusNotifierItem shows: Qt's tray makes a menu of its own
+    // from the one it is handed, a few milliseconds of the launch.
+    if (visible && !tray_->contextMenu()) {
+        tray_->setContextMenu(menu_.get());
+    }
     tray_->setVisible(visible);
 }
 

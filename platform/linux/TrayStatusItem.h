@@ -65,14 +65,20 @@ public:
     static void fillMenu(QMenu& menu, const QList<MenuEntry>& entries);
 
 private:
+    // Once, on the first question whether the item has a button: how Qt's
+    // tray learns of its host.
+    void followTrayHost() const;
+
     QString displayName_;
     std::shared_ptr<TrayIcons> icons_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     // Set where the tray is a StatusNotifier host on the session bus: it
-    // follows the host's watcher coming and going.
-    std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
-    bool hostPresent_ = false;
+    // follows the host's watcher coming and going. Made on the first
+    // question, which a const accessor asks.
+    mutable bool hostProbed_ = false;
+    mutable std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
+    mutable bool hostPresent_ = false;
     QString title_;
     bool hasImage_ = false;
     bool highlighted_ = false;

@@ -256,6 +256,28 @@ TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
     EXPECT_TRUE(controller.isAnimating());
     ASSERT_EQ(tray.menu()->actions().size(), 1);
     EXPECT_EQ(tray.menu()->actions().first()->text(), u"Quit Larkspin"_qs);
+
+    // The icon's menu opens where the user asks for it, on a right click.
+    // The host lays its icons out after it embeds them, so the click goes
+    // where the icon is at each try.
+    const auto rightClickTheIcon = [&] {
+        const QPoint at = tray.buttonGeometry().value_or(QRect()).center();
+        const test::ToolRun click = test::runTool(
+            u"xdotool"_qs, {u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"3"_qs},
+            display->environment());
+        EXPECT_TRUE(click.finished && click.exitCode == 0) << click.err.toStdString();
+    };
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            if (tray.menu()->isVisible()) {
+                return true;
+            }
+            rightClickTheIcon();
+            return false;
+        },
+        test::kPeerBudgetMs, 500))
+        << "a right click on the icon opened no menu";
+    tray.menu()->hide();
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "settings/SettingsStore.h"
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/platform/TestTrayHost.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +62,34 @@ protected:
         return {};
     }
 
+    // Starts a bus monitor that prints every name-owner question asked on
+    // the bus; empty on success, else why not.
+    QString watchNameQuestions(larkspin::test::ChildProcess& monitor)
+    {
+        monitor.prepare().setProcessChannelMode(QProcess::MergedChannels);
+        if (const QString failed = monitor.start(QStringLiteral("dbus-monitor"),
+                                                 {QStringLiteral("--address"), busAddress(),
+                                                  QStringLiteral("type='method_call',member='NameHasOwner'")});
+            !failed.isEmpty()) {
+            return failed;
+        }
+        return askedUntilSeen(monitor, QStringLiteral("larkspin.test.monitor-up"));
+    }
+
+    // Asks the bus about `name` and waits until the monitor has printed the
+    // question, and with it every question asked before; empty once seen.
+    QString askedUntilSeen(larkspin::test::ChildProcess& monitor, const QString& name)
+    {
+        return monitor.waitUntilUp(QStringLiteral("the question about ") + name, [&] {
+            bus_.interface()->isServiceRegistered(name);
+            monitorOutput_ += monitor->readAll();
+            return monitorOutput_.contains(name.toUtf8());
+        });
+    }
+
+    // What the monitor printed so far.
+    QByteArray monitorOutput_;
+
     // The names of the program's threads as the kernel has them.
     static QStringList threadNames(const QProcess* app)
     {
@@ -93,6 +123,25 @@ TEST_F(TrayLaunch, WithTheSongInTheTrayNoQmlEngineIsMade)
     const QStringList threads = threadNames(app);
     EXPECT_FALSE(threads.contains(QStringLiteral("QQmlThread"))) << threads.join(u' ').toStdString();
     EXPECT_FALSE(threads.contains(QStringLiteral("Larkspin.fonts"))) << threads.join(u' ').toStdString();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
+}
+
+// Where our own StatusNotifierItem shows, Qt's tray icon stands by: made at
+// launch, since Qt settles how it reaches a tray with its first icon, but
+// nothing asks the bus about the tray host for it until it is used.
+TEST_F(TrayLaunch, QtsTrayStandingByAsksTheBusNothing)
+{
+    larkspin::test::ChildProcess monitor;
+    const QString up = watchNameQuestions(monitor);
+    ASSERT_TRUE(up.isEmpty()) << up.toStdString();
+    writeSettings(R"({"setupCompleted": true})");
+    QProcess* app = nullptr;
+    const QString down = launchToTheEnd(app);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    const QString seen = askedUntilSeen(monitor, QStringLiteral("larkspin.test.launched"));
+    ASSERT_TRUE(seen.isEmpty()) << seen.toStdString();
+    EXPECT_FALSE(monitorOutput_.contains(larkspin::test::TestTrayHost::watcherName.toUtf8()))
+        << monitorOutput_.constData();
     EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
