@@ -90,10 +90,14 @@ protected:
     // Lets the clock and the loopback peer run until `ready`.
     bool settle(const std::function<bool()>& ready)
     {
-        return test::waitUntil([&] {
-            clock.advance(0ms);
-            return ready();
-        });
+        // The loopback peer answers in real time: on a loaded machine its
+        // replies (a 2 MB answer among them) take the peers' budget.
+        return test::waitUntil(
+            [&] {
+                clock.advance(0ms);
+                return ready();
+            },
+            test::kPeerBudgetMs);
     }
 
     QJsonArray queueFile() const

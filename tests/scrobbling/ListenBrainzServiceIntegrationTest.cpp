@@ -84,10 +84,13 @@ protected:
     }
     bool settle(const std::function<bool()>& ready)
     {
-        return test::waitUntil([&] {
-            clock.advance(0ms);
-            return ready();
-        });
+        // The loopback peer answers in real time: the peers' budget.
+        return test::waitUntil(
+            [&] {
+                clock.advance(0ms);
+                return ready();
+            },
+            test::kPeerBudgetMs);
     }
     QList<LoopbackHttpServer::Request> submissions() const { return server.requestsTo(QStringLiteral("/1/submit-listens")); }
     static ScrobblePlay play(int i, std::optional<qint64> duration = 216, const QString& album = QStringLiteral("Al"))
