@@ -24,6 +24,7 @@
 #include "app/shell/PlaybackExtrasWiring.h"
 #include "app/shell/SystemNowPlayingModesWiring.h"
 #include "app/shell/MusicWiring.h"
+#include "sources/music/MusicController.h"
 #include "app/shell/PlaybackWiring.h"
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/QueueWiring.h"
@@ -216,12 +217,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .clock = *clock_,
         .notifications = *notifications_,
         .artwork = *artwork_,
-        .spotify = *spotify_,
-        .spotifyApp = env_.spotifyApp,
-        .subsonic = [this]() -> InAppPlayback& {
-            return env_.subsonicPlayback ? *env_.subsonicPlayback : subsonicStore()->player();
-        },
-        .youtubeBridge = [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
+        .sources = [this]() -> const SourceModules& { return sources_; },
         .appleScriptRunner = platform_.appleScriptRunner(),
         .userDefaults = &userDefaults(),
         .musicAppInstalled = platform_.musicAppInstalled(),
@@ -326,9 +322,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
     // Every source as the panel, the heart, the library page and Up Next ask it.
     sources_.push_back(std::make_unique<LocalFilesModule>(*playback_));
-    sources_.push_back(std::make_unique<SubsonicModule>(*subsonic_));
-    sources_.push_back(std::make_unique<SpotifyModule>(*spotify_));
-    sources_.push_back(std::make_unique<YouTubeModule>(*youtube_, *settingsStore_));
+    sources_.push_back(std::make_unique<SubsonicModule>(*subsonic_, env_.subsonicPlayback));
+    sources_.push_back(std::make_unique<SpotifyModule>(*spotify_, env_.spotifyApp));
+    sources_.push_back(std::make_unique<YouTubeModule>(
+        *youtube_, *settingsStore_,
+        [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
+        [this]() -> MusicController& { return playback_->music().musicApp(); }));
     sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
 
     // The trackpad gestures, the heart, the desktop lyrics and the notch.
@@ -580,7 +579,7 @@ void AppDelegate::installLaunchSubscriptions()
             .nowPlaying = coordinator.nowPlaying(),
             .extras = playbackExtras(),
             .playlists = SystemNowPlayingModesWiring::playlistSeams(youtube_->playlistStore(),
-                                                                    coordinator.music().musicAppLibrary()),
+                                                                    playback_->music().musicAppLibrary()),
         });
     }
 }

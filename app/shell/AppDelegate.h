@@ -229,7 +229,9 @@ private:
     std::unique_ptr<YouTubeAccountWiring> youtube_;
     // The favourites and the recent history.
     std::unique_ptr<UserLibraryWiring> userLibrary_;
-    // Every source's pieces the rest of the app asks for.
+    // Every source's pieces the rest of the app asks for. The coordinator,
+    // made on the turn after launching, takes a driver of each and keeps
+    // nothing of them; they go before it, as their queues play through it.
     SourceModules sources_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;

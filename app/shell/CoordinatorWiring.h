@@ -1,34 +1,31 @@
 #pragma once
 
+#include "app/shell/SourceModule.h"
+#include "nowplaying/SourceDriver.h"
 #include "shortcuts/HotKeyChord.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace larkspin {
 
 class AppNotifications;
 class ArtworkService;
 class Clock;
-class InAppPlayback;
-class LocalFilesStore;
-class MusicDriver;
-class MusicWiring;
 class NowPlayingService;
 class PowerStatus;
 class ScrobbleWiring;
 class SettingsStore;
-class SpotifyDriver;
-class SpotifyWiring;
+class SourceDriver;
 class SystemNowPlaying;
 class SystemNowPlayingScrobbler;
-class YouTubeBridgeWiring;
-class YouTubeDriver;
 
-// The coordinator with its five drivers, the desktop's now-playing player it
-// publishes to and the scrobbler of other players' plays. Main thread.
+// The coordinator with every source's driver, the desktop's now-playing
+// player it publishes to and the scrobbler of other players' plays. Main
+// thread.
 class CoordinatorWiring {
 public:
     using LogFunction = std::function<void(const QString& message, const QString& category)>;
@@ -38,14 +35,8 @@ public:
         Clock& clock;
         AppNotifications& notifications;
         ArtworkService& artwork;
-        InAppPlayback& subsonic;
-        LocalFilesStore& localFiles;
-        SpotifyWiring& spotify;
-        // The bridge starts after the coordinator: the YouTube driver asks
-        // for it at each action.
-        std::function<YouTubeBridgeWiring*()> youtubeBridge;
-        // The Music app and Apple Music, which the Music and YouTube drivers use.
-        MusicWiring& music;
+        // Each makes its driver here; none is read after.
+        const SourceModules& sources;
         // Made when the coordinator asks for the play log.
         std::function<ScrobbleWiring&()> scrobbling;
         // The desktop's now-playing information; the session-bus player when
@@ -57,27 +48,32 @@ public:
         KeyLabelTranslator keyLabels;
     };
 
-    // Spotify's player is made first, then
-    // the drivers, the play log, the
-    // desktop's player, the coordinator and the scrobbler, which starts.
+    // The battery's state, then the sources' drivers, in the sources' order,
+    // the play log, the desktop's player, the coordinator and the scrobbler,
+    // which starts.
     explicit CoordinatorWiring(Services services);
     ~CoordinatorWiring();
 
     NowPlayingService& nowPlaying() const { return *nowPlaying_; }
-    // The drivers the coordinator owns that the panel and the lyrics read.
-    YouTubeDriver* youtubeDriver() const { return youtubeDriver_; }
-    MusicDriver* musicDriver() const { return musicDriver_; }
-    SpotifyDriver* spotifyDriver() const { return spotifyDriver_; }
-    MusicWiring& music() const { return music_; }
+    // The coordinator's driver of that type, which the panel and the lyrics
+    // read; none when no source made one.
+    template <typename Driver>
+    Driver* driver() const
+    {
+        for (SourceDriver* each : drivers_) {
+            if (auto* found = dynamic_cast<Driver*>(each)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     // The desktop's now-playing player the coordinator publishes to; none without one.
     SystemNowPlaying* systemNowPlaying() const { return systemNowPlaying_; }
 
 private:
     std::unique_ptr<PowerStatus> powerStatus_;
-    MusicWiring& music_;
-    YouTubeDriver* youtubeDriver_ = nullptr;
-    MusicDriver* musicDriver_ = nullptr;
-    SpotifyDriver* spotifyDriver_ = nullptr;
+    // Owned by the coordinator, which goes first.
+    std::vector<SourceDriver*> drivers_;
     // The coordinator publishes to it until its own end.
     std::unique_ptr<SystemNowPlaying> ownedSystemNowPlaying_;
     SystemNowPlaying* systemNowPlaying_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/shell/PlaybackWiring.h"
 #include "library/InAppSourceQueue.h"
+#include "nowplaying/drivers/LocalFilesDriver.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
@@ -18,6 +19,11 @@ LocalFilesModule::LocalFilesModule(PlaybackWiring& playback)
 }
 
 LocalFilesModule::~LocalFilesModule() = default;
+
+std::unique_ptr<SourceDriver> LocalFilesModule::makeDriver(const DriverContext&)
+{
+    return std::make_unique<LocalFilesDriver>(playback_.localFiles().player());
+}
 
 std::function<SourcePanelFacts()> LocalFilesModule::panelFacts(const PanelContext& c)
 {

@@ -15,6 +15,7 @@ public:
     ~LocalFilesModule() override;
 
     PlaybackSource source() const override { return PlaybackSource::localFiles; }
+    std::unique_ptr<SourceDriver> makeDriver(const DriverContext& context) override;
     std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
     void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
     std::optional<SourceHeart> heart(const PanelContext& context) override;

@@ -1,18 +1,70 @@
 #include "app/shell/MusicModule.h"
 
+#include "app/shell/ArtworkAdapters.h"
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/MusicAppLibrary.h"
 #include "app/shell/MusicWiring.h"
 #include "app/shell/SystemNowPlayingModesWiring.h"
+#include "artwork/ArtworkService.h"
 #include "library/MusicSourceQueue.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "platform/standin/StandinMusicLovedFlags.h"
+#include "sources/music/MusicController.h"
+#include "sources/music/MusicKitController.h"
+#include "sources/music/MusicKitPlaybackEngine.h"
+#include "sources/music/MusicLibraryService.h"
 #include "ui/panel/MusicLovedCache.h"
 #include "ui/panel/SourceHearts.h"
 #include "app/shell/PlaybackWiring.h"
 #include "search/QuickSearchResultTargets.h"
 
 namespace larkspin {
+
+namespace {
+
+// The Music artwork chain's sources, as coroutines of their own so that
+// nothing they use lives in a lambda a lookup could outlast.
+QCoro::Task<std::optional<QString>> catalogueArtwork(MusicKitController* controller, QString title, QString artist,
+                                                     QString album, int size)
+{
+    const std::optional<MusicKitController::ArtworkLink> link = co_await controller->fetchArtwork(
+        std::move(title), artist.isEmpty() ? std::nullopt : std::optional(artist),
+        album.isEmpty() ? std::nullopt : std::optional(album), size);
+    co_return link ? std::optional(link->url) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ready(std::optional<QString> value) { co_return value; }
+
+QCoro::Task<std::optional<QString>> serviceArtwork(MusicPlaylistArtwork::ArtworkResolve resolve, QString title,
+                                                   QString artist)
+{
+    const std::optional<ArtworkResult> found = co_await resolve(
+        std::move(title), artist.isEmpty() ? std::nullopt : std::optional(artist), std::nullopt, false, false, true);
+    co_return found && !found->artworkURL.isEmpty() ? std::optional(found->artworkURL) : std::nullopt;
+}
+
+MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkService& artwork)
+{
+    MusicKitController* controller = &music.musicKit();
+    MusicLibraryService* library = &music.library();
+    return {
+        .appleMusicAuthorized = [controller] { return controller->status() == MusicKitController::Status::authorized; },
+        .appleMusicArtwork = [controller](QString title, QString artist, QString album, int size) {
+            return catalogueArtwork(controller, std::move(title), std::move(artist), std::move(album), size);
+        },
+        .cachedArtworkURL = [library](QString persistentID) { return ready(library->cachedArtworkURL(persistentID)); },
+        .resolveArtworkURL = [library](QString persistentID) { return library->resolveArtworkURL(std::move(persistentID)); },
+        .resolveNowPlayingArtworkURL =
+            [library](QString persistentID, QString trackKey) {
+                return library->resolveNowPlayingArtworkURL(std::move(persistentID), std::move(trackKey));
+            },
+        .webArtwork = [resolve = ArtworkAdapters::resolve(artwork)](QString title, QString artist) {
+            return serviceArtwork(resolve, std::move(title), std::move(artist));
+        },
+    };
+}
+
+} // namespace
 
 MusicModule::MusicModule(PlaybackWiring& playback, bool appInstalled)
     : playback_(playback)
@@ -22,11 +74,33 @@ MusicModule::MusicModule(PlaybackWiring& playback, bool appInstalled)
 
 MusicModule::~MusicModule() = default;
 
+std::unique_ptr<SourceDriver> MusicModule::makeDriver(const DriverContext& c)
+{
+    MusicWiring& music = playback_.music();
+    ArtworkService* artwork = &c.artwork;
+    return std::make_unique<MusicDriver>(MusicDriver::Collaborators{
+        .app = music.musicApp(),
+        .permissions = music.permissions(),
+        .notifications = music.broadcasts(),
+        .engine = &music.engine(),
+        .libraryArtwork = [library = &music.library()](const QString& persistentID) {
+            return library->cachedArtworkURL(persistentID);
+        },
+        .cachedArtwork = [artwork](const QString& title, const QString& artist) -> std::optional<QString> {
+            if (std::optional<ArtworkResult> cached = artwork->cachedResult(title, artist)) {
+                return cached->artworkURL;
+            }
+            return std::nullopt;
+        },
+        .artwork = musicArtworkSources(music, c.artwork),
+    });
+}
+
 std::function<SourcePanelFacts()> MusicModule::panelFacts(const PanelContext& c)
 {
     // Offered only where the Music app is installed; the app's command in
     // progress and what stands before it.
-    return [music = c.coordinator.musicDriver(), installed = appInstalled_] {
+    return [music = c.coordinator.driver<MusicDriver>(), installed = appInstalled_] {
         SourcePanelFacts f;
         f.offered = installed;
         if (music) {
@@ -39,10 +113,10 @@ std::function<SourcePanelFacts()> MusicModule::panelFacts(const PanelContext& c)
 
 void MusicModule::addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& c)
 {
-    if (MusicAppLibrary* library = c.coordinator.music().musicAppLibrary()) {
+    if (MusicAppLibrary* library = playback_.music().musicAppLibrary()) {
         seams.sources[source()] = SystemNowPlayingModesWiring::musicAppSeam(*library);
     }
-    if (MusicDriver* music = c.coordinator.musicDriver()) {
+    if (MusicDriver* music = c.coordinator.driver<MusicDriver>()) {
         seams.requestMusicAutomationPrompt = [music] { music->requestMusicAutomationPrompt(); };
     }
 }
@@ -58,7 +132,7 @@ std::optional<SourceHeart> MusicModule::heart(const PanelContext& c)
 
 void MusicModule::reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& c)
 {
-    reach.music = &c.coordinator.music().libraryAccess();
+    reach.music = &playback_.music().libraryAccess();
 }
 
 
@@ -78,10 +152,10 @@ std::unique_ptr<ResultTarget> MusicModule::resultTarget(QuickSearchNowPlaying&, 
     return std::make_unique<MusicResultTarget>(reach.musicRun, reach.musicCatalog);
 }
 
-SourceQueue* MusicModule::queue(CoordinatorWiring& coordinator)
+SourceQueue* MusicModule::queue(CoordinatorWiring&)
 {
     if (!queue_) {
-        if (MusicAppLibrary* library = coordinator.music().musicAppLibrary()) {
+        if (MusicAppLibrary* library = playback_.music().musicAppLibrary()) {
             queue_ = std::make_unique<MusicSourceQueue>(*library);
             // The context moves on its own as the Music app plays.
             QObject::connect(library, &MusicAppLibrary::changed, queue_.get(), &SourceQueue::aboutToChange);
@@ -93,7 +167,7 @@ SourceQueue* MusicModule::queue(CoordinatorWiring& coordinator)
 void MusicModule::followQueue(NowPlayingService&, CoordinatorWiring& coordinator, QObject*,
                               std::function<bool(PlayerAction)> transport)
 {
-    if (MusicDriver* music = coordinator.musicDriver()) {
+    if (MusicDriver* music = coordinator.driver<MusicDriver>()) {
         music->setQueueTransportHandler(std::move(transport));
     }
 }

@@ -154,7 +154,7 @@ void PanelWiring::panelHides()
 void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
-    YouTubeDriver* youtube = s.coordinator.youtubeDriver();
+    YouTubeDriver* youtube = s.coordinator.driver<YouTubeDriver>();
     lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, s.clock);
     lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
         PanelLyricsCoordinator::Services{

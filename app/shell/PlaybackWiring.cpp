@@ -7,7 +7,6 @@
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
 #include "app/shell/ScrobbleWiring.h"
-#include "app/shell/SpotifyWiring.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -57,19 +56,12 @@ CoordinatorWiring& PlaybackWiring::coordinator()
     if (coordinator_) {
         return *coordinator_;
     }
-    InAppPlayback& subsonic = s_.subsonic();
-    LocalFilesStore& localFiles = this->localFiles();
-    s_.spotify.makeApp(s_.spotifyApp);
     coordinator_ = std::make_unique<CoordinatorWiring>(CoordinatorWiring::Services{
         .settings = s_.settings,
         .clock = s_.clock,
         .notifications = s_.notifications,
         .artwork = s_.artwork,
-        .subsonic = subsonic,
-        .localFiles = localFiles,
-        .spotify = s_.spotify,
-        .youtubeBridge = s_.youtubeBridge,
-        .music = music(),
+        .sources = s_.sources(),
         .scrobbling = [this]() -> ScrobbleWiring& { return scrobbling(); },
         .systemNowPlaying = s_.systemNowPlaying,
         .startServices = s_.startServices,
@@ -105,7 +97,7 @@ MusicWiring& PlaybackWiring::music()
             .registerExpected =
                 [this](const QString& persistentID, const QString& title, const QString& artist,
                        const std::optional<QString>& artworkURL, const QString& reason) {
-                    if (MusicDriver* driver = coordinator_ ? coordinator_->musicDriver() : nullptr) {
+                    if (MusicDriver* driver = coordinator_ ? coordinator_->driver<MusicDriver>() : nullptr) {
                         driver->registerExpectedMusicSelection(persistentID, title, artist, std::nullopt, artworkURL,
                                                                reason);
                     }
@@ -127,7 +119,7 @@ NowPlayingService* PlaybackWiring::builtNowPlaying() const
 
 YouTubeDriver* PlaybackWiring::youtubeDriver() const
 {
-    return coordinator_ ? coordinator_->youtubeDriver() : nullptr;
+    return coordinator_ ? coordinator_->driver<YouTubeDriver>() : nullptr;
 }
 
 ScrobbleWiring& PlaybackWiring::scrobbling()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/SourceModule.h"
 #include "shortcuts/HotKeyChord.h"
 
 #include <QString>
@@ -17,23 +18,20 @@ class AppleScriptRunner;
 class ArtworkService;
 class Clock;
 class CoordinatorWiring;
-class InAppPlayback;
 class LocalFilesStore;
 class MusicWiring;
 class NowPlayingService;
 class PlaylistOrderStore;
 class ScrobbleWiring;
 class SettingsStore;
-class SpotifyAppControl;
-class SpotifyWiring;
 class SystemNowPlaying;
 class UserDefaults;
-class YouTubeBridgeWiring;
 class YouTubeDriver;
 
-// What plays: the local files' store, the coordinator with its drivers and
-// the desktop's now-playing player, and the play log the coordinator feeds
-// with its hand-over to the scrobbling services; each made on first use.
+// What plays: the local files' store, the coordinator with the sources'
+// drivers and the desktop's now-playing player, and the play log the
+// coordinator feeds with its hand-over to the scrobbling services; each made
+// on first use.
 // Main thread.
 class PlaybackWiring {
 public:
@@ -45,15 +43,9 @@ public:
         Clock& clock;
         AppNotifications& notifications;
         ArtworkService& artwork;
-        // The Spotify client's player is made with the coordinator.
-        SpotifyWiring& spotify;
-        // The Spotify client's player the environment brings; the session
-        // bus's client's when null.
-        SpotifyAppControl* spotifyApp = nullptr;
-        // The Subsonic player the coordinator drives: the environment's, or
-        // the store, made on first use.
-        std::function<InAppPlayback&()> subsonic;
-        std::function<YouTubeBridgeWiring*()> youtubeBridge;
+        // Every source, which makes its driver with the coordinator; asked
+        // then, and only then.
+        std::function<const SourceModules&()> sources;
         // Every AppleScript text of the Music app's controller runs through it.
         AppleScriptRunner& appleScriptRunner;
         // Where the Apple Music storefront is kept.

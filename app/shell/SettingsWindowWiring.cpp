@@ -220,7 +220,7 @@ OnboardingPlayback& SettingsWindowWiring::onboardingPlayback()
         .clock = s_.clock,
         .nowPlaying = &s_.playback.nowPlaying(),
         .loadImage = ArtworkAdapters::imageLoader(s_.artwork),
-        .refreshMusicAutomation = [music = s_.playback.coordinator().musicDriver()] {
+        .refreshMusicAutomation = [music = s_.playback.coordinator().driver<MusicDriver>()] {
             if (music) {
                 music->refreshMusicAutomation();
             }

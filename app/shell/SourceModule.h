@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PlaybackSource.h"
+#include "shortcuts/HotKeyChord.h"
 #include "ui/panel/FavoriteHeart.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/SourcePanelFacts.h"
@@ -15,6 +16,8 @@
 
 namespace larkspin {
 
+class AppNotifications;
+class ArtworkService;
 class Clock;
 class FolderChooser;
 class MusicFolderChoice;
@@ -28,9 +31,11 @@ class MusicLibraryAccess;
 class MusicPlaylistRun;
 class NowPlayingService;
 class PlaylistStore;
+class PowerStatus;
 class QuickSearchNowPlaying;
 class ResultTarget;
 class SettingsStore;
+class SourceDriver;
 class SourceQueue;
 class SpotifyAppControl;
 class SpotifyLibraryAccess;
@@ -113,9 +118,25 @@ public:
         std::function<SourcePanelFacts()> chosenFacts;
     };
 
+    // What a source's driver reads of the rest of the app; the coordinator
+    // makes the drivers, owns them and outlives what they read.
+    struct DriverContext {
+        SettingsStore& settings;
+        AppNotifications& notifications;
+        ArtworkService& artwork;
+        // The battery's state, for the status lines that mention it.
+        PowerStatus& powerStatus;
+        // Names the keys of the layout in force where a status line names a shortcut.
+        KeyLabelTranslator keyLabels;
+    };
+
     virtual ~SourceModule() = default;
 
     virtual PlaybackSource source() const = 0;
+
+    // The coordinator's driver of this source, made once with the
+    // coordinator, with the stores it drives.
+    virtual std::unique_ptr<SourceDriver> makeDriver(const DriverContext& context) = 0;
 
     // What the source tells the panel of itself, asked at every reading.
     virtual std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) = 0;

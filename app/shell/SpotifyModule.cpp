@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "sources/spotify/SpotifyAppController.h"
 #include "sources/spotify/SpotifyLibraryStore.h"
+#include "sources/spotify/SpotifyQueueStore.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
 #include "search/QuickSearchResultTargets.h"
@@ -21,12 +22,21 @@
 
 namespace larkspin {
 
-SpotifyModule::SpotifyModule(SpotifyWiring& spotify)
+SpotifyModule::SpotifyModule(SpotifyWiring& spotify, SpotifyAppControl* givenApp)
     : spotify_(spotify)
+    , givenApp_(givenApp)
 {
 }
 
 SpotifyModule::~SpotifyModule() = default;
+
+std::unique_ptr<SourceDriver> SpotifyModule::makeDriver(const DriverContext& c)
+{
+    spotify_.makeApp(givenApp_);
+    auto driver = std::make_unique<SpotifyDriver>(*spotify_.app(), c.settings, spotify_.flags(), c.keyLabels);
+    driver->driveQueue(spotify_.queue());
+    return driver;
+}
 
 std::function<SourcePanelFacts()> SpotifyModule::panelFacts(const PanelContext& c)
 {
@@ -56,7 +66,7 @@ void SpotifyModule::reachFromLibraryPage(LibraryPageReach& reach, const PanelCon
             .transportUnavailable = [chosen = c.chosenFacts] { return chosen().transportUnavailable; },
             .playTrack =
                 [&coordinator](const Track& track) {
-                    if (SpotifyDriver* driver = coordinator.spotifyDriver()) {
+                    if (SpotifyDriver* driver = coordinator.driver<SpotifyDriver>()) {
                         driver->playTrack(track);
                     }
                 },

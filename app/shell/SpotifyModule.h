@@ -4,6 +4,7 @@
 
 namespace larkspin {
 
+class SpotifyAppControl;
 class SpotifyLibraryAccess;
 class SpotifyQueue;
 class SpotifyWiring;
@@ -12,10 +13,13 @@ class SpotifyWiring;
 // first use) as the panel, the heart, the library page and Up Next ask them.
 class SpotifyModule final : public SourceModule {
 public:
-    explicit SpotifyModule(SpotifyWiring& spotify);
+    // `givenApp`: the Spotify client's player the environment brings; the
+    // session bus's client's when none. Made with the driver.
+    SpotifyModule(SpotifyWiring& spotify, SpotifyAppControl* givenApp);
     ~SpotifyModule() override;
 
     PlaybackSource source() const override { return PlaybackSource::spotify; }
+    std::unique_ptr<SourceDriver> makeDriver(const DriverContext& context) override;
     std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
     void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
     std::optional<SourceHeart> heart(const PanelContext& context) override;
@@ -28,6 +32,7 @@ public:
 
 private:
     SpotifyWiring& spotify_;
+    SpotifyAppControl* const givenApp_;
     std::unique_ptr<SpotifyLibraryAccess> library_;
     std::unique_ptr<SpotifyQueue> storeQueue_;
     std::unique_ptr<SourceQueue> queue_;

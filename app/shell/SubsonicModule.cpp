@@ -2,6 +2,7 @@
 
 #include "app/shell/SubsonicWiring.h"
 #include "library/InAppSourceQueue.h"
+#include "nowplaying/drivers/SubsonicDriver.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -12,12 +13,19 @@
 
 namespace larkspin {
 
-SubsonicModule::SubsonicModule(SubsonicWiring& subsonic)
+SubsonicModule::SubsonicModule(SubsonicWiring& subsonic, InAppPlayback* givenPlayer)
     : subsonic_(subsonic)
+    , givenPlayer_(givenPlayer)
 {
 }
 
 SubsonicModule::~SubsonicModule() = default;
+
+std::unique_ptr<SourceDriver> SubsonicModule::makeDriver(const DriverContext&)
+{
+    // The store exists whenever the environment brings no player.
+    return std::make_unique<SubsonicDriver>(givenPlayer_ ? *givenPlayer_ : subsonic_.store()->player());
+}
 
 std::function<SourcePanelFacts()> SubsonicModule::panelFacts(const PanelContext& c)
 {

@@ -4,6 +4,7 @@
 
 namespace larkspin {
 
+class InAppPlayback;
 class SubsonicQueuePlayback;
 class SubsonicWiring;
 
@@ -12,10 +13,13 @@ class SubsonicWiring;
 // Next ask them.
 class SubsonicModule final : public SourceModule {
 public:
-    explicit SubsonicModule(SubsonicWiring& subsonic);
+    // `givenPlayer`: the Subsonic player the environment brings, which the
+    // driver drives instead of the store's; none: the store's.
+    SubsonicModule(SubsonicWiring& subsonic, InAppPlayback* givenPlayer);
     ~SubsonicModule() override;
 
     PlaybackSource source() const override { return PlaybackSource::subsonic; }
+    std::unique_ptr<SourceDriver> makeDriver(const DriverContext& context) override;
     std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
     void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
     std::optional<SourceHeart> heart(const PanelContext& context) override;
@@ -28,6 +32,7 @@ public:
 
 private:
     SubsonicWiring& subsonic_;
+    InAppPlayback* const givenPlayer_;
     std::unique_ptr<SubsonicQueuePlayback> searchPlayback_;
     std::unique_ptr<SourceQueue> queue_;
 };

@@ -3,6 +3,8 @@
 #include "app/shell/CoordinatorWiring.h"
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/YouTubeAccountWiring.h"
+#include "app/shell/YouTubeBridgeWiring.h"
+#include "artwork/ArtworkService.h"
 #include "core/Normalizer.h"
 #include "library/PlaylistStore.h"
 #include "library/YouTubeAddress.h"
@@ -10,6 +12,7 @@
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
+#include "sources/music/MusicController.h"
 #include "sources/profile/SourceProfile.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceFactsPolicy.h"
@@ -41,25 +44,56 @@ SourcePanelFacts youtubeFacts(const YouTubeDriver* youtube)
     return f;
 }
 
+QCoro::Task<void> pauseMusicIfPlaying(MusicAppControl& music)
+{
+    co_await music.pauseIfPlaying();
+}
+
 } // namespace
 
-YouTubeModule::YouTubeModule(YouTubeAccountWiring& account, SettingsStore& settings)
+YouTubeModule::YouTubeModule(YouTubeAccountWiring& account, SettingsStore& settings,
+                             std::function<YouTubeBridgeWiring*()> bridge, std::function<MusicController&()> musicApp)
     : account_(account)
     , settings_(settings)
+    , bridge_(std::move(bridge))
+    , musicApp_(std::move(musicApp))
 {
 }
 
 YouTubeModule::~YouTubeModule() = default;
 
+std::unique_ptr<SourceDriver> YouTubeModule::makeDriver(const DriverContext& c)
+{
+    MusicController* music = &musicApp_();
+    YouTubeDriver::Hooks hooks;
+    hooks.powerStatus = &c.powerStatus;
+    YouTubeBridgeWiring::hookDriver(hooks, bridge_);
+    // The bridge announces a closed Chromium tab on the app's hub.
+    hooks.notifications = &c.notifications;
+    // Coming from the Music app, YouTube continues its song.
+    hooks.music.musicNowPlaying = [music](double timeout) {
+        return music->fetchNowPlayingAsync(Clock::Duration(static_cast<Clock::Duration::rep>(timeout * 1000)));
+    };
+    hooks.music.pauseMusicIfPlaying = [music] { return pauseMusicIfPlaying(*music); };
+    ArtworkService* artwork = &c.artwork;
+    hooks.artwork.cachedArtwork = [artwork](const QString& title, const std::optional<QString>& channel,
+                                            const QString& key) { return artwork->cachedResult(title, channel, key); };
+    hooks.artwork.resolveArtwork = [artwork](QString title, std::optional<QString> channel, QString key,
+                                             bool bypassCache) {
+        return artwork->resolve(std::move(title), std::move(channel), std::move(key), false, bypassCache, true);
+    };
+    return std::make_unique<YouTubeDriver>(c.settings, std::move(hooks));
+}
+
 std::function<SourcePanelFacts()> YouTubeModule::panelFacts(const PanelContext& c)
 {
-    return [youtube = c.coordinator.youtubeDriver()] { return youtubeFacts(youtube); };
+    return [youtube = c.coordinator.driver<YouTubeDriver>()] { return youtubeFacts(youtube); };
 }
 
 void YouTubeModule::addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& c)
 {
     seams.sources[source()] = PanelStoreSeams::youtube(account_.playlistStore());
-    if (YouTubeDriver* youtube = c.coordinator.youtubeDriver()) {
+    if (YouTubeDriver* youtube = c.coordinator.driver<YouTubeDriver>()) {
         seams.showYouTubeTabForSkip = [youtube] { youtube->showTabForSkip(); };
     }
 }
@@ -144,7 +178,7 @@ void YouTubeModule::followQueue(NowPlayingService& nowPlaying, CoordinatorWiring
         },
         Qt::QueuedConnection);
     // Up Next takes previous and next before the tab.
-    if (YouTubeDriver* driver = coordinator.youtubeDriver()) {
+    if (YouTubeDriver* driver = coordinator.driver<YouTubeDriver>()) {
         driver->setQueueTransportHandler(std::move(transport));
     }
 }

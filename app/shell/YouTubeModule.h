@@ -2,10 +2,14 @@
 
 #include "app/shell/SourceModule.h"
 
+#include <functional>
+
 namespace larkspin {
 
+class MusicController;
 class SettingsStore;
 class YouTubeAccountWiring;
+class YouTubeBridgeWiring;
 class YouTubeLibraryAccess;
 class YouTubeSourceQueue;
 
@@ -14,10 +18,15 @@ class YouTubeSourceQueue;
 // ask them.
 class YouTubeModule final : public SourceModule {
 public:
-    YouTubeModule(YouTubeAccountWiring& account, SettingsStore& settings);
+    // The driver asks for the bridge at each action (it starts after the
+    // coordinator), and continues the Music app's song when YouTube takes
+    // over from it.
+    YouTubeModule(YouTubeAccountWiring& account, SettingsStore& settings,
+                  std::function<YouTubeBridgeWiring*()> bridge, std::function<MusicController&()> musicApp);
     ~YouTubeModule() override;
 
     PlaybackSource source() const override { return PlaybackSource::youtube; }
+    std::unique_ptr<SourceDriver> makeDriver(const DriverContext& context) override;
     std::function<SourcePanelFacts()> panelFacts(const PanelContext& context) override;
     void addPlayerSeams(MiniPlayerModel::Seams& seams, const PanelContext& context) override;
     std::optional<SourceHeart> heart(const PanelContext& context) override;
@@ -35,6 +44,8 @@ public:
 private:
     YouTubeAccountWiring& account_;
     SettingsStore& settings_;
+    const std::function<YouTubeBridgeWiring*()> bridge_;
+    const std::function<MusicController&()> musicApp_;
     std::unique_ptr<YouTubeLibraryAccess> library_;
     std::unique_ptr<YouTubeSourceQueue> queue_;
 };
