@@ -533,9 +533,16 @@ TEST_F(PanelPieces, PopoverLyricsButtonFollowsTheEntryAndTheAd)
                 property bool adSpeedDisabled: true
                 function chooseSource(name) {}
             }
+            // No season: the header's gap stays bare.
+            QtObject {
+                id: seasonsStub
+                property bool headerBaubles: false; property bool headerGapShown: false; property bool running: false
+                property string momentKey: ""; function headerBurstFits(width) { return false }
+            }
             QtObject {
                 id: modelStub
                 property QtObject popover: popoverStub
+                property QtObject seasons: seasonsStub
                 property QtObject lyrics: lyricsStub
                 property string playlistsHelp: "Open playlists"
                 function openPlaylists() {}
@@ -618,9 +625,16 @@ TEST_F(PanelPieces, PopoverSpeedButtonFollowsThePanelAndTheAd)
                 property bool adSpeedDisabled: true
                 function chooseSource(name) {}
             }
+            // No season: the header's gap stays bare.
+            QtObject {
+                id: seasonsStub
+                property bool headerBaubles: false; property bool headerGapShown: false; property bool running: false
+                property string momentKey: ""; function headerBurstFits(width) { return false }
+            }
             QtObject {
                 id: modelStub
                 property QtObject popover: popoverStub
+                property QtObject seasons: seasonsStub
                 property QtObject lyrics: null
                 property string playlistsHelp: "Open playlists"
                 function openPlaylists() {}
