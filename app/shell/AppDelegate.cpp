@@ -47,7 +47,6 @@
 #include "lyrics/LyricsEngine.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
-#include "sources/spotify/SpotifyAppController.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
@@ -119,16 +118,15 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // the playback extras share.
     userDefaults_ = std::make_unique<UserDefaults>();
 
-    // The playback extras, which the stores' players join.
-    playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{
-        .defaults = *userDefaults_,
-        .youtube = [self]() -> YouTubeController* { return self ? self->youtubeBridge_->controller() : nullptr; },
-        .spotify = [self]() -> SpotifyAppController* {
-            return self ? dynamic_cast<SpotifyAppController*>(self->spotify_->app()) : nullptr;
-        },
-    });
-    const auto localTrackChanged =
-        whileAlive([](AppDelegate& d) { d.playbackExtras_->controller().handleLocalTrackChange(); });
+    // The stores' players tell the playback extras of every item they open.
+    // The extras are made after the sources and go before the stores, so
+    // the players reach them only while they exist.
+    const auto extrasForStores = std::make_shared<QPointer<PlaybackExtrasController>>();
+    const auto localTrackChanged = [extrasForStores] {
+        if (PlaybackExtrasController* extras = *extrasForStores) {
+            extras->handleLocalTrackChange();
+        }
+    };
 
     // 0. The system's secret store, before anything reads a secret (the
     // settings' launch check asks for Subsonic credentials).
@@ -146,10 +144,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                                                      .ownPlayback = env_.subsonicPlayback == nullptr,
                                                      .sleepWake = &platform_.sleepWake(),
                                                      .localTrackChanged = localTrackChanged,
-                                                     .made = whileAlive<SubsonicStore&>(
-                                                         [](AppDelegate& d, SubsonicStore& store) {
-                                                             d.playbackExtras_->attach(store);
-                                                         }),
                                                      .secretStoreLock = secretStoreLock_.get(),
                                                  });
 
@@ -228,8 +222,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .log = logWhileAlive(),
         .keyLabels = keyLabels,
         .localTrackChanged = localTrackChanged,
-        .localFilesMade = whileAlive<LocalFilesStore&>(
-            [](AppDelegate& d, LocalFilesStore& store) { d.playbackExtras_->attach(store); }),
     });
 
     youtubeBridge_ = std::make_unique<YouTubeBridgeWiring>(YouTubeBridgeWiring::Services{
@@ -329,6 +321,13 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
         [this]() -> MusicController& { return playback_->music().musicApp(); }));
     sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
+
+    // The playback extras, over each source's backend.
+    playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{
+        .defaults = *userDefaults_,
+        .sources = sources_,
+    });
+    *extrasForStores = &playbackExtras_->controller();
 
     // The trackpad gestures, the heart, the desktop lyrics and the notch.
     surfaces_ = std::make_unique<DesktopSurfacesWiring>(DesktopSurfacesWiring::Services{
@@ -549,9 +548,7 @@ void AppDelegate::showPanelWithoutTray()
 void AppDelegate::startServices()
 {
     youtubeBridge_->start(env_.bridgePort, &playback_->music().broadcasts());
-    if (YouTubeController* youtube = youtubeBridge_->controller()) {
-        playbackExtras_->followYouTube(*youtube);
-    }
+    playbackExtras_->followSources();
     // A first launch made the setup window, and its facts, before this.
     if (settingsWindows_) {
         settingsWindows_->attachBridge(youtubeBridge_->bridge());

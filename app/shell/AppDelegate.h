@@ -192,7 +192,6 @@ private:
     // The defaults the panel, the settings windows, the recent history and
     // the playback extras share.
     std::unique_ptr<UserDefaults> userDefaults_;
-    std::unique_ptr<PlaybackExtrasWiring> playbackExtras_;
     // The secret store's lock, watched while a locked store keeps the
     // Subsonic sign-in unread; none without the system's services.
     std::unique_ptr<SecretStoreLock> secretStoreLock_;
@@ -233,6 +232,8 @@ private:
     // made on the turn after launching, takes a driver of each and keeps
     // nothing of them; they go before it, as their queues play through it.
     SourceModules sources_;
+    // The speed, volume and mute over the sources' backends, which it holds.
+    std::unique_ptr<PlaybackExtrasWiring> playbackExtras_;
     // Up Next over every source.
     std::unique_ptr<QueueWiring> queue_;
     // The album video, which the panel drives.

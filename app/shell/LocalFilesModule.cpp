@@ -2,6 +2,8 @@
 
 #include "app/shell/PlaybackWiring.h"
 #include "library/InAppSourceQueue.h"
+#include "nowplaying/extras/EnginePlaybackExtras.h"
+#include "playback/LocalPlaybackEngine.h"
 #include "nowplaying/drivers/LocalFilesDriver.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -15,7 +17,16 @@ namespace larkspin {
 
 LocalFilesModule::LocalFilesModule(PlaybackWiring& playback)
     : playback_(playback)
+    , extras_(std::make_unique<EnginePlaybackExtras>([&playback]() -> LocalPlaybackEngine* {
+        LocalFilesStore* store = playback.builtLocalFiles();
+        return store ? &store->player().playbackEngine() : nullptr;
+    }))
 {
+}
+
+PlaybackExtrasBackend& LocalFilesModule::extrasBackend()
+{
+    return *extras_;
 }
 
 LocalFilesModule::~LocalFilesModule() = default;

@@ -4,6 +4,7 @@
 
 namespace larkspin {
 
+class EnginePlaybackExtras;
 class LocalFilesQueuePlayback;
 class PlaybackWiring;
 
@@ -24,10 +25,13 @@ public:
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
     void reachFromSettings(SettingsReach&) override {}
     void addSettingsPages(SettingsPages& pages) override;
+    PlaybackExtrasBackend& extrasBackend() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 
 private:
     PlaybackWiring& playback_;
+    // Over the store's player, once the wiring has made the store.
+    const std::unique_ptr<EnginePlaybackExtras> extras_;
     std::unique_ptr<LocalFilesQueuePlayback> searchPlayback_;
     std::unique_ptr<SourceQueue> queue_;
 };

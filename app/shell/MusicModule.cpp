@@ -8,6 +8,8 @@
 #include "artwork/ArtworkService.h"
 #include "library/MusicSourceQueue.h"
 #include "nowplaying/drivers/MusicDriver.h"
+#include "nowplaying/extras/DesktopAppExtras.h"
+#include "platform/standin/StandinMusicAppVolume.h"
 #include "platform/standin/StandinMusicLovedFlags.h"
 #include "sources/music/MusicController.h"
 #include "sources/music/MusicKitController.h"
@@ -69,7 +71,14 @@ MusicArtworkChain::Sources musicArtworkSources(MusicWiring& music, ArtworkServic
 MusicModule::MusicModule(PlaybackWiring& playback, bool appInstalled)
     : playback_(playback)
     , appInstalled_(appInstalled)
+    , volume_(std::make_unique<StandinMusicAppVolume>())
+    , extras_(std::make_unique<MusicAppExtras>(*volume_))
 {
+}
+
+PlaybackExtrasBackend& MusicModule::extrasBackend()
+{
+    return *extras_;
 }
 
 MusicModule::~MusicModule() = default;

@@ -4,6 +4,8 @@
 
 namespace larkspin {
 
+class MusicAppExtras;
+class MusicAppVolume;
 class MusicLovedCache;
 class PlaybackWiring;
 class MusicLovedFlags;
@@ -27,6 +29,7 @@ public:
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
     void reachFromSettings(SettingsReach&) override {}
     void addSettingsPages(SettingsPages&) override {}
+    PlaybackExtrasBackend& extrasBackend() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // Up Next takes previous and next before the Music app.
     void followQueue(NowPlayingService& nowPlaying, CoordinatorWiring& coordinator, QObject* context,
@@ -35,6 +38,9 @@ public:
 private:
     PlaybackWiring& playback_;
     const bool appInstalled_;
+    // The app's volume (a stand-in here: no Music app) and the extras over it.
+    const std::unique_ptr<MusicAppVolume> volume_;
+    const std::unique_ptr<MusicAppExtras> extras_;
     std::unique_ptr<MusicLovedFlags> lovedFlags_;
     std::unique_ptr<MusicLovedCache> loved_;
     std::unique_ptr<SourceQueue> queue_;

@@ -44,9 +44,6 @@ LocalFilesStore& PlaybackWiring::localFiles()
                 }
                 co_return co_await store->rowCovers().coverURL(*trackId);
             });
-        if (s_.localFilesMade) {
-            s_.localFilesMade(*localFiles_);
-        }
     }
     return *localFiles_;
 }

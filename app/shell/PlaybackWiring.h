@@ -64,15 +64,16 @@ public:
         LogFunction log;
         KeyLabelTranslator keyLabels;
         // The playback extras: told of every item the local files' player
-        // opens or finishes, and handed the store once it is made.
+        // opens or finishes.
         std::function<void()> localTrackChanged;
-        std::function<void(LocalFilesStore&)> localFilesMade;
     };
 
     explicit PlaybackWiring(Services services);
     ~PlaybackWiring();
 
     LocalFilesStore& localFiles();
+    // None before the store is made.
+    LocalFilesStore* builtLocalFiles() const { return localFiles_.get(); }
     // The coordinator, made with the stores before it on first use.
     CoordinatorWiring& coordinator();
     // The Music app and Apple Music, made on first use (before the coordinator).

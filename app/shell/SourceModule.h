@@ -30,6 +30,7 @@ class MusicKitController;
 class MusicLibraryAccess;
 class MusicPlaylistRun;
 class NowPlayingService;
+class PlaybackExtrasBackend;
 class PlaylistStore;
 class PowerStatus;
 class QuickSearchNowPlaying;
@@ -101,7 +102,8 @@ struct SettingsPages {
 
 // What the rest of the app asks of one source: its panel facts and seams,
 // its heart, what the library page and quick search reach of it, how a quick
-// search result of it plays, its settings pages and its Up Next seam. Each
+// search result of it plays, its settings pages, its Up Next seam and its
+// side of the playback extras. Each
 // piece is made on first ask (the panel's on the panel's first opening, quick
 // search's on its first use, the queue with Up Next), and a source without
 // one answers none. The module outlives everything it hands out. Main thread.
@@ -161,6 +163,11 @@ public:
     // Adds the pages of this source alone to a settings window's; the
     // coordinator and the stores the pages drive exist by then.
     virtual void addSettingsPages(SettingsPages& pages) = 0;
+
+    // Where this source's speed and volume go and how its mute reads: made
+    // with the module, and it follows the source's stores and services as
+    // they come. The playback extras hold it and go before the module.
+    virtual PlaybackExtrasBackend& extrasBackend() = 0;
 
     // Up Next's seam of this source, made on the first ask; none: the source
     // has no queue of its own yet. The coordinator exists by then.

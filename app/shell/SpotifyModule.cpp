@@ -4,6 +4,7 @@
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/SpotifyWiring.h"
 #include "library/SpotifySourceQueue.h"
+#include "nowplaying/extras/DesktopAppExtras.h"
 #include "library/SpotifyStoreQueue.h"
 #include "nowplaying/drivers/SpotifyDriver.h"
 #include "settings/SettingsStore.h"
@@ -25,7 +26,14 @@ namespace larkspin {
 SpotifyModule::SpotifyModule(SpotifyWiring& spotify, SpotifyAppControl* givenApp)
     : spotify_(spotify)
     , givenApp_(givenApp)
+    , extras_(std::make_unique<SpotifyAppExtras>(
+          [&spotify] { return dynamic_cast<SpotifyAppController*>(spotify.app()); }))
 {
+}
+
+PlaybackExtrasBackend& SpotifyModule::extrasBackend()
+{
+    return *extras_;
 }
 
 SpotifyModule::~SpotifyModule() = default;

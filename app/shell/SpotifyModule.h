@@ -5,6 +5,7 @@
 namespace larkspin {
 
 class SpotifyAppControl;
+class SpotifyAppExtras;
 class SpotifyLibraryAccess;
 class SpotifyQueue;
 class SpotifyWiring;
@@ -28,11 +29,15 @@ public:
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
     void reachFromSettings(SettingsReach& reach) override;
     void addSettingsPages(SettingsPages& pages) override;
+    PlaybackExtrasBackend& extrasBackend() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 
 private:
     SpotifyWiring& spotify_;
     SpotifyAppControl* const givenApp_;
+    // Over the Spotify client's player once the coordinator makes it; none
+    // with the environment's.
+    const std::unique_ptr<SpotifyAppExtras> extras_;
     std::unique_ptr<SpotifyLibraryAccess> library_;
     std::unique_ptr<SpotifyQueue> storeQueue_;
     std::unique_ptr<SourceQueue> queue_;

@@ -2,6 +2,8 @@
 
 #include "app/shell/SubsonicWiring.h"
 #include "library/InAppSourceQueue.h"
+#include "nowplaying/extras/EnginePlaybackExtras.h"
+#include "playback/LocalPlaybackEngine.h"
 #include "nowplaying/drivers/SubsonicDriver.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
@@ -16,7 +18,16 @@ namespace larkspin {
 SubsonicModule::SubsonicModule(SubsonicWiring& subsonic, InAppPlayback* givenPlayer)
     : subsonic_(subsonic)
     , givenPlayer_(givenPlayer)
+    , extras_(std::make_unique<EnginePlaybackExtras>([&subsonic]() -> LocalPlaybackEngine* {
+        SubsonicStore* store = subsonic.builtStore();
+        return store ? &store->player().playbackEngine() : nullptr;
+    }))
 {
+}
+
+PlaybackExtrasBackend& SubsonicModule::extrasBackend()
+{
+    return *extras_;
 }
 
 SubsonicModule::~SubsonicModule() = default;

@@ -4,6 +4,7 @@
 
 namespace larkspin {
 
+class EnginePlaybackExtras;
 class InAppPlayback;
 class SubsonicQueuePlayback;
 class SubsonicWiring;
@@ -28,11 +29,15 @@ public:
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
     void reachFromSettings(SettingsReach&) override {}
     void addSettingsPages(SettingsPages& pages) override;
+    PlaybackExtrasBackend& extrasBackend() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 
 private:
     SubsonicWiring& subsonic_;
     InAppPlayback* const givenPlayer_;
+    // Over the store's player, once the wiring has made the store; none
+    // with the environment's player.
+    const std::unique_ptr<EnginePlaybackExtras> extras_;
     std::unique_ptr<SubsonicQueuePlayback> searchPlayback_;
     std::unique_ptr<SourceQueue> queue_;
 };

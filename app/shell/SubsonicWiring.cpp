@@ -57,9 +57,6 @@ SubsonicStore* SubsonicWiring::store()
                 }
                 co_return co_await store->resolveCoverArtURL(*coverId);
             });
-        if (options_.made) {
-            options_.made(*store_);
-        }
         if (SleepWake* sleepWake = options_.sleepWake) {
             QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
         }

@@ -36,10 +36,8 @@ public:
         bool ownPlayback = true;
         // Sleep and wake announcements; none when null.
         SleepWake* sleepWake = nullptr;
-        // The playback extras: told of every item the store's player opens,
-        // and handed the store once it is made.
+        // The playback extras: told of every item the store's player opens.
         std::function<void()> localTrackChanged;
-        std::function<void(SubsonicStore&)> made;
         // The secret store's lock: a locked store is watched (and its unlock
         // prompt asked for) and read again once it unlocks; none when null.
         SecretStoreLock* secretStoreLock = nullptr;
@@ -53,6 +51,8 @@ public:
     SubsonicSession& session() const { return *session_; }
     // Made on first use; none when the environment brings its own player.
     SubsonicStore* store();
+    // None before the store is made.
+    SubsonicStore* builtStore() const { return store_.get(); }
 
     // Whether a sign-in is stored, as far as the secret store's cache knows
     // (none before its first answer); the settings' launch check asks it.

@@ -11,6 +11,7 @@
 #include "library/YouTubeSourceQueue.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
+#include "nowplaying/extras/YouTubeTabExtras.h"
 #include "settings/SettingsStore.h"
 #include "sources/music/MusicController.h"
 #include "sources/profile/SourceProfile.h"
@@ -57,7 +58,16 @@ YouTubeModule::YouTubeModule(YouTubeAccountWiring& account, SettingsStore& setti
     , settings_(settings)
     , bridge_(std::move(bridge))
     , musicApp_(std::move(musicApp))
+    , extras_(std::make_unique<YouTubeTabExtras>([bridge = bridge_]() -> YouTubeController* {
+        YouTubeBridgeWiring* wiring = bridge();
+        return wiring ? wiring->controller() : nullptr;
+    }))
 {
+}
+
+PlaybackExtrasBackend& YouTubeModule::extrasBackend()
+{
+    return *extras_;
 }
 
 YouTubeModule::~YouTubeModule() = default;

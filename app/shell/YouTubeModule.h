@@ -12,6 +12,7 @@ class YouTubeAccountWiring;
 class YouTubeBridgeWiring;
 class YouTubeLibraryAccess;
 class YouTubeSourceQueue;
+class YouTubeTabExtras;
 
 // YouTube: the coordinator's tab driver with the account's lists and the run
 // of the one in play, as the panel, the heart, the library page and Up Next
@@ -35,6 +36,7 @@ public:
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
     void reachFromSettings(SettingsReach& reach) override;
     void addSettingsPages(SettingsPages&) override {}
+    PlaybackExtrasBackend& extrasBackend() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // The queue plays and reads through the coordinator, and the tab, which
     // knows nothing of a list, hands every displayed state to the run.
@@ -46,6 +48,8 @@ private:
     SettingsStore& settings_;
     const std::function<YouTubeBridgeWiring*()> bridge_;
     const std::function<MusicController&()> musicApp_;
+    // Over the bridge's controller once the bridge runs.
+    const std::unique_ptr<YouTubeTabExtras> extras_;
     std::unique_ptr<YouTubeLibraryAccess> library_;
     std::unique_ptr<YouTubeSourceQueue> queue_;
 };

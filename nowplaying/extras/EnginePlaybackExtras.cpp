@@ -4,15 +4,9 @@
 
 namespace larkspin {
 
-void EnginePlaybackExtras::attach(LocalPlaybackEngine& engine, QObject& owner)
+EnginePlaybackExtras::EnginePlaybackExtras(std::function<LocalPlaybackEngine*()> player)
+    : player_(std::move(player))
 {
-    engine_ = &engine;
-    owner_ = &owner;
-}
-
-LocalPlaybackEngine* EnginePlaybackExtras::engine() const
-{
-    return owner_ ? engine_ : nullptr;
 }
 
 bool EnginePlaybackExtras::isMutedNow() const

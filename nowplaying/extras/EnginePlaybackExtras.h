@@ -2,21 +2,20 @@
 
 #include "nowplaying/extras/PlaybackExtrasBackend.h"
 
-#include <QObject>
-#include <QPointer>
+#include <functional>
 
 namespace larkspin {
 
 class LocalPlaybackEngine;
 
 // The extras of a source that plays in the application, over its store's
-// player. The store is made on first use, so the player joins later
-// (attach); until then, and once the store is gone, reads give nothing and
-// commands go nowhere.
+// player. The store is made on first use, so the player is asked for at each
+// read and command; while there is none (before the store is made, once it
+// is gone) reads give nothing and commands go nowhere.
 class EnginePlaybackExtras final : public PlaybackExtrasBackend {
 public:
-    // `engine` lives as long as `owner`.
-    void attach(LocalPlaybackEngine& engine, QObject& owner);
+    // `player`: the store's player, none while there is no store.
+    explicit EnginePlaybackExtras(std::function<LocalPlaybackEngine*()> player);
 
     MuteReading muteReading() const override { return MuteReading::reported; }
     bool isMutedNow() const override;
@@ -26,10 +25,9 @@ public:
     QCoro::Task<> setVolume(double level) override;
 
 private:
-    LocalPlaybackEngine* engine() const;
+    LocalPlaybackEngine* engine() const { return player_(); }
 
-    LocalPlaybackEngine* engine_ = nullptr;
-    QPointer<QObject> owner_;
+    const std::function<LocalPlaybackEngine*()> player_;
 };
 
 } // namespace larkspin

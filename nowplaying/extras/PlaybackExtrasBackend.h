@@ -6,6 +6,8 @@
 
 namespace larkspin {
 
+class PlaybackExtrasController;
+
 // One source's side of the playback extras: where its speed and volume go,
 // what it reports of them and how its mute is read. The composition root
 // makes one per source; whether a source has a speed at all is its profile's
@@ -43,6 +45,9 @@ public:
     {
         return published;
     }
+    // The source's services have started: what the source reports of
+    // itself by its own (the tab's states) reaches `extras` while it lives.
+    virtual void follow(PlaybackExtrasController& /*extras*/) {}
 };
 
 } // namespace larkspin

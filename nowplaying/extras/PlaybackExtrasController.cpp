@@ -47,7 +47,7 @@ PlaybackExtrasController::~PlaybackExtrasController()
 PlaybackExtrasBackend* PlaybackExtrasController::backendFor(PlaybackSource source) const
 {
     const auto found = backends_.find(source);
-    return found == backends_.end() ? nullptr : found->second.get();
+    return found == backends_.end() ? nullptr : found->second;
 }
 
 void PlaybackExtrasController::setPinPlaybackRate(bool pin)

@@ -33,7 +33,8 @@ class PlaybackExtrasController : public QObject {
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(bool pinPlaybackRate READ pinPlaybackRate WRITE setPinPlaybackRate NOTIFY pinPlaybackRateChanged)
 public:
-    using Backends = std::map<PlaybackSource, std::unique_ptr<PlaybackExtrasBackend>>;
+    // Not owned: each backend outlives the controller.
+    using Backends = std::map<PlaybackSource, PlaybackExtrasBackend*>;
 
     struct Keys {
         static const QString pinPlaybackRate;

@@ -1,5 +1,6 @@
 #include "nowplaying/extras/YouTubeTabExtras.h"
 
+#include "nowplaying/extras/PlaybackExtrasController.h"
 #include "nowplaying/extras/PlaybackExtrasPolicy.h"
 #include "sources/youtube/YouTubeBridgeLink.h"
 #include "sources/youtube/YouTubeController.h"
@@ -58,6 +59,15 @@ QCoro::Task<> YouTubeTabExtras::setVolume(double level)
 std::optional<double> YouTubeTabExtras::slideStartLevel(bool tabConnected, double) const
 {
     return PlaybackExtrasPolicy::tabLevel(lastState(), tabConnected);
+}
+
+void YouTubeTabExtras::follow(PlaybackExtrasController& extras)
+{
+    if (YouTubeController* controller = controller_ ? controller_() : nullptr) {
+        PlaybackExtrasController* target = &extras;
+        controller->subscribeToState(target,
+                                     [target](const YouTubeTabState& state) { target->ingestYouTubeState(state); });
+    }
 }
 
 } // namespace larkspin

@@ -25,6 +25,8 @@ public:
     QCoro::Task<std::optional<double>> fetchVolume() override;
     QCoro::Task<> setVolume(double level) override;
     std::optional<double> slideStartLevel(bool tabConnected, double published) const override;
+    // Every state the tab reports, once the bridge runs.
+    void follow(PlaybackExtrasController& extras) override;
 
 private:
     std::optional<YouTubeTabState> lastState() const;

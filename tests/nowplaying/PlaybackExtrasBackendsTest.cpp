@@ -43,19 +43,13 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.ini")));
-        PlaybackExtrasController::Backends backends;
-        backends.emplace(PlaybackSource::youtube, std::make_unique<YouTubeTabExtras>([this] { return &controller; }));
-        backends.emplace(PlaybackSource::music, std::make_unique<MusicAppExtras>(music));
-        backends.emplace(PlaybackSource::spotify, std::make_unique<SpotifyAppExtras>([] { return nullptr; }));
-        auto subsonic = std::make_unique<EnginePlaybackExtras>();
-        subsonicEngine = subsonic.get();
-        backends.emplace(PlaybackSource::subsonic, std::move(subsonic));
-        auto local = std::make_unique<EnginePlaybackExtras>();
-        localEngine = local.get();
-        backends.emplace(PlaybackSource::localFiles, std::move(local));
-        extras = std::make_unique<PlaybackExtrasController>(*defaults, std::move(backends));
-        controller.subscribeToState(extras.get(),
-                                    [this](const YouTubeTabState& state) { extras->ingestYouTubeState(state); });
+        extras = std::make_unique<PlaybackExtrasController>(
+            *defaults, PlaybackExtrasController::Backends{{PlaybackSource::youtube, &youtube},
+                                                          {PlaybackSource::music, &musicApp},
+                                                          {PlaybackSource::spotify, &spotifyApp},
+                                                          {PlaybackSource::subsonic, &subsonicEngine},
+                                                          {PlaybackSource::localFiles, &localEngine}});
+        youtube.follow(*extras);
     }
 
     YouTubeTabState page(bool ad, double rate)
@@ -85,8 +79,13 @@ protected:
     FakeYouTubeBridge bridge{clock};
     YouTubeController controller{bridge};
     StandinMusicAppVolume music;
-    EnginePlaybackExtras* subsonicEngine = nullptr;
-    EnginePlaybackExtras* localEngine = nullptr;
+    YouTubeTabExtras youtube{[this] { return &controller; }};
+    MusicAppExtras musicApp{music};
+    SpotifyAppExtras spotifyApp{[] { return nullptr; }};
+    // The Subsonic store's player, once the test makes it.
+    LocalPlaybackEngine* subsonicPlayer = nullptr;
+    EnginePlaybackExtras subsonicEngine{[this] { return subsonicPlayer; }};
+    EnginePlaybackExtras localEngine{[] { return nullptr; }};
     std::unique_ptr<PlaybackExtrasController> extras;
 };
 
@@ -149,8 +148,7 @@ TEST_F(PlaybackExtrasBackendsTest, AnEngineJoinsWhenItsStoreIsMadeAndIsForgotten
     engine.muted = true;
     engine.level = 0.35;
     engine.rate = 0.75;
-    auto store = std::make_unique<QObject>();
-    subsonicEngine->attach(engine, *store);
+    subsonicPlayer = &engine;
     QCoro::waitFor(extras->refresh(PlaybackSource::subsonic));
     EXPECT_TRUE(extras->isMuted());
     EXPECT_EQ(extras->volume(), 0.35);
@@ -164,7 +162,7 @@ TEST_F(PlaybackExtrasBackendsTest, AnEngineJoinsWhenItsStoreIsMadeAndIsForgotten
     extras->setRate(2.0, PlaybackSource::localFiles);
     EXPECT_EQ(engine.rate, 1.25);
 
-    store.reset();
+    subsonicPlayer = nullptr;
     QCoro::waitFor(extras->refresh(PlaybackSource::subsonic));
     EXPECT_FALSE(extras->isMuted());
     EXPECT_EQ(extras->playbackRate(), 1.0);

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +48,8 @@ protected:
     {
         PlaybackExtrasController::Backends backends;
         auto add = [&](PlaybackSource source, Reading reading) {
-            auto backend = std::make_unique<FakeExtrasBackend>(clock, reading);
-            FakeExtrasBackend* raw = backend.get();
-            backends.emplace(source, std::move(backend));
+            FakeExtrasBackend* raw = owned.emplace_back(std::make_unique<FakeExtrasBackend>(clock, reading)).get();
+            backends.emplace(source, raw);
             return raw;
         };
         youtube = add(PlaybackSource::youtube, Reading::reported);
@@ -66,6 +67,8 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     // Runs on the fakes before the controller is made (a launch's world).
     std::function<void()> prepare = [] {};
+    // Every fake made; they outlive the controllers over them.
+    std::vector<std::unique_ptr<FakeExtrasBackend>> owned;
     FakeExtrasBackend* youtube = nullptr;
     FakeExtrasBackend* music = nullptr;
     FakeExtrasBackend* subsonic = nullptr;

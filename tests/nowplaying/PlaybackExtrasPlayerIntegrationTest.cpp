@@ -3,6 +3,7 @@
 #include "core/UserDefaults.h"
 #include "core/async/ManualClock.h"
 #include "nowplaying/extras/EnginePlaybackExtras.h"
+#include "playback/LocalPlaybackEngine.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "tests/sources/localfiles/LocalFilesFixtures.h"
@@ -43,16 +44,12 @@ protected:
     void make(bool pinned)
     {
         defaults->setBool(PlaybackExtrasController::Keys::pinPlaybackRate, pinned);
-        PlaybackExtrasController::Backends backends;
-        auto engine = std::make_unique<EnginePlaybackExtras>();
-        EnginePlaybackExtras* local = engine.get();
-        backends.emplace(PlaybackSource::localFiles, std::move(engine));
-        extras = std::make_unique<PlaybackExtrasController>(*defaults, std::move(backends));
+        extras = std::make_unique<PlaybackExtrasController>(
+            *defaults, PlaybackExtrasController::Backends{{PlaybackSource::localFiles, &localEngine}});
         LocalFilesStore::Dependencies deps;
         deps.localTrackChanged = [this] { extras->handleLocalTrackChange(); };
         deps.log = [](const QString&, const QString&) {};
         store = std::make_unique<LocalFilesStore>(*settings, clock, std::move(deps));
-        local->attach(store->player().playbackEngine(), *store);
         ASSERT_TRUE(store->chooseFolder(music));
         ASSERT_TRUE(scanEndsWith(*store, 2));
         QCoro::waitFor(extras->refresh(PlaybackSource::localFiles));
@@ -80,6 +77,8 @@ protected:
     QString music;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<SettingsStore> settings;
+    EnginePlaybackExtras localEngine{
+        [this]() -> LocalPlaybackEngine* { return store ? &store->player().playbackEngine() : nullptr; }};
     std::unique_ptr<PlaybackExtrasController> extras;
     std::unique_ptr<LocalFilesStore> store;
 };

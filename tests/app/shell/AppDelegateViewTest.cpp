@@ -18,6 +18,9 @@
 #include "lifecycle/UpdaterController.h"
 #include "tests/support/FakeUpdateFramework.h"
 #include "nowplaying/NowPlayingService.h"
+#include "nowplaying/extras/PlaybackExtrasController.h"
+#include "playback/LocalPlaybackEngine.h"
+#include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
@@ -31,6 +34,7 @@
 #include "ui/panel/PanelLyricsCoordinator.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -879,20 +883,29 @@ TEST_F(AppDelegateView, TheTrayToolTipFollowsEverySongInPlainText)
     }
 }
 
-class AppDelegateOwnStores : public test::TempAppFolders {};
+// A delegate without an outside Subsonic player, and without the system's
+// services.
+class AppDelegateOwnStores : public test::TempAppFolders {
+protected:
+    AppEnvironment environment()
+    {
+        AppEnvironment env;
+        env.clock = &clock;
+        env.statusItem = &item;
+        env.startServices = false;
+        env.openFirstRunCard = false;
+        env.quit = [] {};
+        env.settingsPath = path(QStringLiteral("settings.json"));
+        return env;
+    }
+
+    ManualClock clock;
+    FakeStatusItem item;
+};
 
 TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicStore)
 {
-    ManualClock clock;
-    FakeStatusItem item;
-    AppEnvironment env;
-    env.clock = &clock;
-    env.statusItem = &item;
-    env.startServices = false;
-    env.openFirstRunCard = false;
-    env.quit = [] {};
-    env.settingsPath = path(QStringLiteral("settings.json"));
-    AppDelegate delegate(env);
+    AppDelegate delegate(environment());
     NowPlayingService* coordinator = &delegate.playback().nowPlaying();
     ASSERT_NE(coordinator, nullptr);
     SubsonicStore* store = delegate.subsonicStore();
@@ -900,6 +913,38 @@ TEST_F(AppDelegateOwnStores, WithoutAnOutsidePlayerTheDelegateMakesItsSubsonicSt
     EXPECT_EQ(delegate.subsonicStore(), store);
     EXPECT_EQ(&delegate.playback().nowPlaying(), coordinator);
     EXPECT_EQ(&delegate.playback().localFiles(), &delegate.playback().localFiles());
+}
+
+// The speed and volume of an in-app source reach its store's player, which
+// the delegate makes after the playback extras exist; before the store, the
+// extras have nothing to read and nowhere to send.
+TEST_F(AppDelegateOwnStores, TheInAppStoresPlayersTakeTheSpeedAndVolume)
+{
+    AppDelegate delegate(environment());
+    PlaybackExtrasController& extras = delegate.playbackExtras();
+    const struct {
+        PlaybackSource source;
+        std::function<LocalPlaybackEngine&()> makeStore;
+    } cases[] = {
+        {PlaybackSource::subsonic,
+         [&]() -> LocalPlaybackEngine& { return delegate.subsonicStore()->player().playbackEngine(); }},
+        {PlaybackSource::localFiles,
+         [&]() -> LocalPlaybackEngine& { return delegate.playback().localFiles().player().playbackEngine(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.source).toStdString());
+        QCoro::waitFor(extras.refresh(c.source));
+        QCoro::waitFor(extras.setVolume(0.2, c.source)); // no store yet: nowhere to go
+
+        LocalPlaybackEngine& engine = c.makeStore();
+        engine.setEngineVolume(0.35);
+        QCoro::waitFor(extras.refresh(c.source));
+        EXPECT_DOUBLE_EQ(extras.volume(), 0.35);
+        extras.setRate(1.25, c.source);
+        QCoro::waitFor(extras.setVolume(0.8, c.source));
+        EXPECT_DOUBLE_EQ(engine.engineRate(), 1.25);
+        EXPECT_DOUBLE_EQ(engine.engineVolume(), 0.8);
+    }
 }
 
 } // namespace

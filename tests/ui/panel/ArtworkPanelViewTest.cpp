@@ -167,15 +167,13 @@ TEST_F(ArtworkPanelView, HoverShowsTheControlsAndLeavingKeepsOnlyPlaylistsFaint)
 TEST_F(ArtworkPanelView, TheSpeedButtonStepsTheSpeedAndSourcesWithoutOneHaveNone)
 {
     openArtwork();
-    PlaybackExtrasController::Backends backends;
-    auto local = std::make_unique<FakeExtrasBackend>(manual, PlaybackExtrasBackend::MuteReading::reported);
-    auto spotify = std::make_unique<FakeExtrasBackend>(manual, PlaybackExtrasBackend::MuteReading::bySilence);
-    FakeExtrasBackend* localBackend = local.get();
-    FakeExtrasBackend* spotifyBackend = spotify.get();
-    backends.emplace(PlaybackSource::localFiles, std::move(local));
-    backends.emplace(PlaybackSource::spotify, std::move(spotify));
+    FakeExtrasBackend local(manual, PlaybackExtrasBackend::MuteReading::reported);
+    FakeExtrasBackend spotify(manual, PlaybackExtrasBackend::MuteReading::bySilence);
+    FakeExtrasBackend* localBackend = &local;
+    FakeExtrasBackend* spotifyBackend = &spotify;
     UserDefaults extrasDefaults(dir.filePath(QStringLiteral("extras.ini")));
-    PlaybackExtrasController extras(extrasDefaults, std::move(backends));
+    PlaybackExtrasController extras(extrasDefaults,
+                                    {{PlaybackSource::localFiles, &local}, {PlaybackSource::spotify, &spotify}});
     PlaybackExtrasClusterModel cluster(*settings, extras);
     view->rootObject()->setProperty("extras", QVariant::fromValue<QObject*>(&cluster));
     settle();
