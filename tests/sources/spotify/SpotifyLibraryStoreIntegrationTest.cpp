@@ -223,7 +223,8 @@ TEST_F(SpotifyLibraryStoreTest, SigningInThroughTheBrowser)
     EXPECT_TRUE(store_->lastAuthMessage().isEmpty());
     EXPECT_EQ(store_->likedTracks().size(), 3);
     EXPECT_TRUE(store_->playlists().first().ownedByUser);
-    EXPECT_EQ(item("spotify_display_name"), QByteArray("Ada"));
+    // The name is kept on the keyring's worker, which may land after the lists.
+    EXPECT_TRUE(until([&] { return item("spotify_display_name") == QByteArray("Ada"); }));
     EXPECT_TRUE(logs_.contains(QStringLiteral("spotify library connected")));
 
     // A callback with no sign-in pending changes nothing.
