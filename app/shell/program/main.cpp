@@ -96,7 +96,6 @@ int main(int argc, char** argv)
         QFontMetricsF(font).height();
     });
     larkspin::ApplicationIdentity::apply();
-    larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     // Before anything opens the application's defaults store.
     if (const larkspin::Result<bool> adopted = larkspin::UserDefaults::adoptEarlierStore(); !adopted) {
         std::fprintf(stderr, "larkspin: %s\n", qPrintable(adopted.error().message));
@@ -151,12 +150,18 @@ int main(int argc, char** argv)
                          [&panelShows, panel] { panelShows->watch(panel->window()); });
     }
     delegate.applicationDidFinishLaunching();
-    // Its work is done by the first title: the thread goes.
-    fontDatabase.reset();
     // The launch's own URLs, as the desktop opens them with the app.
     delegate.openURLs(larkspin::UrlSchemeRouter::urlsIn(arguments));
     if (reportStartup) {
         std::fprintf(stderr, "larkspin: status item visible after %lld ms\n", (long long)started.elapsed());
     }
+    // What follows serves no part of the status item, so it waits until the
+    // item is up. The font worker's work was done by the first title: the
+    // thread goes. Qt Quick's renderer is fixed by the first window, and the
+    // launch makes none before its event loop runs (the notch, the first-run
+    // card and the panel all come on later turns); asking the X server for
+    // its rendering extensions took up to a tenth of the time to the item.
+    fontDatabase.reset();
+    larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     return app.exec();
 }
