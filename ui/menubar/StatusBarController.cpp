@@ -1,5 +1,6 @@
 #include "ui/menubar/StatusBarController.h"
 
+#include "core/async/NextTurn.h"
 #include "logging/LogService.h"
 #include "ui/menubar/EqualizerFrames.h"
 #include "ui/menubar/StatusItemTitlePolicy.h"
@@ -67,10 +68,11 @@ void StatusBarController::install(Callbacks callbacks)
         item_.setTitle(displayName_);
         item_.setImage(musicNoteImage(), displayName_);
     }
-    // A tray cannot tell us before it opens its menu, so the menu exists from
-    // the start.
-    buildMenu();
     item_.setVisible(true);
+    // A tray cannot tell us before it opens its menu, so the menu exists
+    // from the first turn on; nothing about it shows before then, and the
+    // item with its first title comes that much sooner.
+    onNextTurn(this, [this] { buildMenu(); });
 }
 
 void StatusBarController::buildMenu()
@@ -141,6 +143,9 @@ void StatusBarController::buildMenu()
     }
     item_.setMenu(entries);
     refreshShortcutEquivalents();
+    if (updateAvailable_) {
+        setUpdateAvailable(true);
+    }
 }
 
 void StatusBarController::refreshShortcutEquivalents()
@@ -164,6 +169,7 @@ void StatusBarController::refreshShortcutEquivalents()
 
 void StatusBarController::setUpdateAvailable(bool available)
 {
+    updateAvailable_ = available;
     if (!menuBuilt_ || menuPositions_[updateItem] < 0) {
         return;
     }

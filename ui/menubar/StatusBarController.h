@@ -56,7 +56,8 @@ public:
     ~StatusBarController() override;
 
     // Once, when launching has finished; the menu is built from the
-    // callbacks given here.
+    // callbacks given here on the next turn, before anything from outside
+    // (a click, the host's look at the menu) can reach the item.
     void install(Callbacks callbacks);
 
     void updateTitle(const PlayerState& state, PlaybackSource source, bool forceLarkspinTitle,
@@ -124,6 +125,8 @@ private:
     Clock::TimePoint scrollSuppressedUntil_{};
     Clock::TimerHandle notchCheck_;
     bool menuBuilt_ = false;
+    // Kept for a menu not built yet.
+    bool updateAvailable_ = false;
     // Where each entry sits in the item's menu, or -1 when it is left out.
     std::array<int, menuIndexCount> menuPositions_{};
     std::vector<QMetaObject::Connection> connections_;

@@ -296,23 +296,27 @@ TEST_F(AppDelegateWithNotchChosen, TheNotchIsMadeAtLaunch)
     EXPECT_NE(delegate->notch(), nullptr);
 }
 
-// The status item shows at rest before the coordinator, its stores and the
-// system now-playing exist; they follow on the next turn.
+// The status item shows at rest before the coordinator, its stores, the
+// system now-playing and the item's menu exist; they follow on the next turn.
 TEST_F(AppDelegateView, TheItemShowsBeforeTheCoordinatorWhichFollowsOnTheNextTurn)
 {
     delegate.reset();
     item.setTitle(QString());
     item.setVisible(false);
+    item.setMenu({});
     delegate = std::make_unique<AppDelegate>(environment());
     delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
     EXPECT_EQ(delegate->playback().builtNowPlaying(), nullptr);
+    // Its menu, too, waits for the turn after.
+    EXPECT_TRUE(item.entries.isEmpty()) << item.entryTitles().join(u' ').toStdString();
 
     settle();
     ASSERT_NE(delegate->playback().builtNowPlaying(), nullptr);
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+    EXPECT_TRUE(item.entryTitles().contains(u"Quit Larkspin"_qs)) << item.entryTitles().join(u' ').toStdString();
 }
 
 // The status item's Settings entry opens the settings window; the panel

@@ -246,6 +246,8 @@ TEST(TrayOnScreen, HasAButtonOnlyWhileATrayHostRuns)
     ManualClock clock;
     StatusBarController controller(tray, clock, u"Larkspin"_qs);
     controller.install({});
+    // The menu comes on the turn after the item.
+    QCoreApplication::processEvents();
     PlayerState state;
     state.track = u"Waiting in Vain"_qs;
     state.artist = u"Quenlow"_qs;

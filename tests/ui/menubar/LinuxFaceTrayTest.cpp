@@ -5,6 +5,8 @@
 #include "tests/support/MacWords.h"
 #include "ui/menubar/StatusBarController.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace larkspin {
@@ -25,6 +27,7 @@ TEST(LinuxFaceTray, NoMenuEntryNamesAnotherDesktop)
     callbacks.onQuickSearch = noop;
     callbacks.onRecogniseSong = noop;
     controller.install(callbacks);
+    QCoreApplication::processEvents();
     controller.setUpdateAvailable(true);
     QList<test::ShownText> texts{{QStringLiteral("tray"), QStringLiteral("title"), item.title()},
                                  {QStringLiteral("tray"), QStringLiteral("toolTip"), item.toolTip}};

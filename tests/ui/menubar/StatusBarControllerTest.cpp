@@ -3,6 +3,8 @@
 #include "core/async/ManualClock.h"
 #include "tests/platform/FakeStatusItem.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace larkspin;
@@ -49,6 +51,7 @@ TEST(StatusBarMenu, ShowsOnlyEntriesThatDoSomething)
         };
         StatusBarController controller(item, clock, u"Larkspin"_qs, hooks);
         controller.install(c.callbacks);
+        QCoreApplication::processEvents();
         EXPECT_EQ(item.entryTitles(), c.titles) << c.name;
         // Titles and shortcuts land on the entry they name, wherever it sits.
         controller.setUpdateAvailable(true);
@@ -74,6 +77,8 @@ TEST(StatusBarMenu, EveryEntryShownRunsItsAction)
     callbacks.onQuickSearch = [&] { ran.append(u"search"_qs); };
     callbacks.onCheckForUpdates = [&] { ran.append(u"updates"_qs); };
     controller.install(callbacks);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(item.entries.isEmpty());
     for (const auto& entry : item.entries) {
         if (!entry.separator) {
             ASSERT_TRUE(bool(entry.action)) << entry.title.toStdString();
@@ -81,6 +86,34 @@ TEST(StatusBarMenu, EveryEntryShownRunsItsAction)
         }
     }
     EXPECT_EQ(ran, (QStringList{u"search"_qs, u"updates"_qs, u"about"_qs, u"quit"_qs}));
+}
+
+// The item shows with its title at once and its menu on the next turn,
+// before a click or the host could open it; what changed in between is in
+// the menu when it comes.
+TEST(StatusBarMenu, FollowsTheItemOnTheNextTurnWithWhatChangedMeanwhile)
+{
+    ManualClock clock;
+    test::FakeStatusItem item;
+    StatusBarController::Hooks hooks;
+    hooks.shortcutFor = [](const QString& action) -> std::optional<QString> {
+        return action == u"openSettings"_qs ? std::optional(u"Ctrl+,"_qs) : std::nullopt;
+    };
+    StatusBarController controller(item, clock, u"Larkspin"_qs, hooks);
+    StatusBarController::Callbacks callbacks;
+    callbacks.onOpenSettings = [] {};
+    callbacks.onCheckForUpdates = [] {};
+    controller.install(callbacks);
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_TRUE(item.entries.isEmpty()) << item.entryTitles().join(u' ').toStdString();
+    controller.setUpdateAvailable(true);
+    controller.refreshShortcutEquivalents();
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item.entryTitles(), (QStringList{u"Settings\u2026"_qs, u"\u25CF Install Update\u2026"_qs, u"-"_qs,
+                                               u"Quit Larkspin"_qs}));
+    ASSERT_FALSE(item.entries.isEmpty());
+    EXPECT_EQ(item.entries.front().shortcut, u"Ctrl+,"_qs);
 }
 
 } // namespace
