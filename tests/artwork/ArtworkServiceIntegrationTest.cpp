@@ -213,11 +213,15 @@ TEST_F(ArtworkServiceTest, GoesWhileALookupWaitsItsTurnAtMusicBrainz)
     server.on("/search", json(R"({"results":[]})"));
     server.on("/ws/2/recording", json(R"({"recordings":[]})"));
     auto service = makeService();
-    auto first = service->resolve("Song A", QString("Artist"), {}, false, false, true);
-    auto waiting = service->resolve("Song B", QString("Artist"), {}, false, false, true);
-    ASSERT_TRUE(processUntil([&] { return first.isReady(); }, 20000));
+    auto a = service->resolve("Song A", QString("Artist"), {}, false, false, true);
+    auto b = service->resolve("Song B", QString("Artist"), {}, false, false, true);
+    // Whichever catalogue search answers first takes MusicBrainz's first
+    // turn; the other waits for its turn on the clock, which stands still.
+    ASSERT_TRUE(processUntil([&] { return a.isReady() || b.isReady(); }, test::kPeerBudgetMs));
     processUntil([] { return false; }, 200);
     EXPECT_EQ(server.requestsTo("/ws/2/recording").size(), 1);
+    auto& waiting = a.isReady() ? b : a;
+    ASSERT_FALSE(waiting.isReady());
     service.reset();
     EXPECT_FALSE(QCoro::waitFor(waiting).has_value());
 }
