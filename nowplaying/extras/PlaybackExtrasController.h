@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <stop_token>
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace larkspin::test {
@@ -29,6 +30,27 @@ protected:
     {
         emit spotify.stateChanged();
         settle();
+        advance(80ms);
+    }
+
+    static constexpr PlaybackSource inAppSources[] = {PlaybackSource::localFiles, PlaybackSource::subsonic};
+
+    // A fresh coordinator on an in-app source whose player reads `reading`.
+    void startInApp(PlaybackSource source, const PlayerState& reading)
+    {
+        service.reset();
+        settings.reset();
+        localFiles.snapshot = subsonic.snapshot = reading;
+        start(source);
+        advance(100ms);
+    }
+    // Both in-app players read `change` over what they read, and the source's
+    // store tells it with `reason`.
+    void pushInApp(PlaybackSource source, const QString& reason, const std::function<void(PlayerState&)>& change)
+    {
+        change(localFiles.snapshot);
+        change(subsonic.snapshot);
+        source == PlaybackSource::localFiles ? pushLocalFiles(reason) : pushSubsonic(reason);
         advance(80ms);
     }
 
@@ -164,19 +186,12 @@ TEST_F(NowPlayingPolls, SubsonicPublishesWhenMetadataLoadingEnds)
 
 TEST_F(NowPlayingPolls, AnInAppPlayersNewSpeedAloneIsShown)
 {
-    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+    for (const PlaybackSource source : inAppSources) {
         SCOPED_TRACE(toString(source).toStdString());
-        service.reset();
-        settings.reset();
-        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 4, 100);
-        start(source);
-        advance(100ms);
+        startInApp(source, track(QStringLiteral("Song"), QStringLiteral("playing"), 4, 100));
         ASSERT_DOUBLE_EQ(service->displayState().rate, 1.0);
 
-        localFiles.snapshot.rate = subsonic.snapshot.rate = 1.5;
-        source == PlaybackSource::localFiles ? pushLocalFiles(QStringLiteral("rate"))
-                                             : pushSubsonic(QStringLiteral("rate"));
-        advance(80ms);
+        pushInApp(source, QStringLiteral("rate"), [](PlayerState& s) { s.rate = 1.5; });
         EXPECT_DOUBLE_EQ(service->displayState().rate, 1.5);
     }
 }
@@ -188,21 +203,16 @@ TEST_F(NowPlayingPolls, AnInAppPlayersNewSpeedAloneIsShown)
 // stands at 0 until the song ends.
 TEST_F(NowPlayingPolls, AnInAppSongsLengthLearnedWhilePlayingIsShownAndItsClockMoves)
 {
-    for (const PlaybackSource source : {PlaybackSource::localFiles, PlaybackSource::subsonic}) {
+    for (const PlaybackSource source : inAppSources) {
         SCOPED_TRACE(toString(source).toStdString());
-        service.reset();
-        settings.reset();
-        localFiles.snapshot = subsonic.snapshot = track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 0);
-        start(source);
-        advance(100ms);
+        startInApp(source, track(QStringLiteral("Song"), QStringLiteral("playing"), 0, 0));
         ASSERT_EQ(service->displayState().state, u"playing");
         ASSERT_DOUBLE_EQ(service->displayState().duration, 0);
 
-        localFiles.snapshot.duration = subsonic.snapshot.duration = 100;
-        localFiles.snapshot.position = subsonic.snapshot.position = 0.5;
-        source == PlaybackSource::localFiles ? pushLocalFiles(QStringLiteral("length"))
-                                             : pushSubsonic(QStringLiteral("length"));
-        advance(80ms);
+        pushInApp(source, QStringLiteral("length"), [](PlayerState& s) {
+            s.duration = 100;
+            s.position = 0.5;
+        });
         EXPECT_DOUBLE_EQ(service->displayState().duration, 100);
         const double shown = service->displayState().position;
         for (int i = 0; i < 10; ++i) {
