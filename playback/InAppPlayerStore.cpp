@@ -162,9 +162,15 @@ std::optional<Track> InAppPlayerStore::currentTrackForUI() const
 
 void InAppPlayerStore::adopt(const Track& track)
 {
+    // The source's library may not know the song yet (a song a relaunch
+    // restored, before the server's library has loaded): what the shown
+    // song already said of its album and length stays until it does.
+    const bool sameSong = currentTrack_ && currentTrack_->id == track.id;
+    const QString album = hooks_.albumOf(track);
+    const double duration = hooks_.durationOf(track);
+    currentAlbum_ = album.isEmpty() && sameSong ? currentAlbum_ : album;
+    currentTrackDuration_ = duration <= 0 && sameSong ? currentTrackDuration_ : duration;
     currentTrack_ = track;
-    currentAlbum_ = hooks_.albumOf(track);
-    currentTrackDuration_ = hooks_.durationOf(track);
     artwork_ = {};
 }
 

@@ -250,6 +250,34 @@ TEST_F(InAppPlayerStoreTest, ALengthLearnedWhilePlayingIsToldForTheCurrentSongOn
     }
 }
 
+// A song a relaunch restored keeps the album and length its state file knew
+// once it plays, while the server's library (not loaded yet) knows neither;
+// another song does not take them over.
+TEST_F(InAppPlayerStoreTest, ARestoredSongKeepsItsAlbumAndLengthWhileTheLibraryKnowsNeither)
+{
+    InAppPlayerStore& store = make(PlaybackSource::subsonic);
+    PlayerState restored;
+    restored.url = songs[2].sourceURL;
+    restored.track = songs[2].title;
+    restored.artist = songs[2].artist;
+    restored.album = QStringLiteral("Restored Album");
+    restored.duration = 200;
+    store.restoreSong(restored);
+    ASSERT_DOUBLE_EQ(store.snapshotPlayerState().duration, 200);
+
+    store.resume();
+    ASSERT_TRUE(player->current);
+    ASSERT_EQ(currentId(store), songs[2].id);
+    const PlayerState playing = store.snapshotPlayerState();
+    EXPECT_DOUBLE_EQ(playing.duration, 200);
+    EXPECT_EQ(playing.album, QStringLiteral("Restored Album"));
+
+    store.playQueue(songs, 0, std::nullopt);
+    const PlayerState other = store.snapshotPlayerState();
+    EXPECT_DOUBLE_EQ(other.duration, 0);
+    EXPECT_EQ(other.album, QString());
+}
+
 // A play request that has to open the queue's song (a queue placed without
 // opening it, as a relaunch places the restored song's) tells the request's
 // own reason after the opening's where the source's player does, and only
