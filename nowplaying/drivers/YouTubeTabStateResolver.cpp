@@ -1,11 +1,8 @@
 #include "nowplaying/drivers/YouTubeTabStateResolver.h"
 
-#include "core/Normalizer.h"
-#include "titles/TitleCleaner.h"
 #include "nowplaying/DriverDisplay.h"
 #include "nowplaying/DriverHost.h"
 #include "nowplaying/PlayerStateFile.h"
-#include "nowplaying/YouTubeArtworkPolicy.h"
 #include "nowplaying/YouTubeURLPolicy.h"
 #include "nowplaying/drivers/YouTubeConnection.h"
 #include "nowplaying/drivers/YouTubeDriverDetail.h"
@@ -18,17 +15,11 @@
 namespace larkspin {
 
 namespace State = YouTubeStatePolicy;
-namespace Order = YouTubeTabOrderPolicy;
+namespace Report = YouTubeTabReportPolicy;
+namespace Display = YouTubeDisplayPolicy;
 using namespace YouTubeDriverDetail;
 
 namespace {
-
-// The thumbnail of a video ID that has the form of one; none otherwise.
-QString thumbnailOf(const QString& videoID)
-{
-    return YouTubeURLPolicy::youtubeThumbnailURL(QStringLiteral("https://www.youtube.com/watch?v=") + videoID)
-        .value_or(QString());
-}
 
 bool blankText(const QString& text)
 {
@@ -75,55 +66,25 @@ void YouTubeTabStateResolver::followTabStates()
 
 void YouTubeTabStateResolver::commandSent()
 {
-    ignoreHeartbeatUntilMs_ = c_.clock().nowMs() + kQuietWindowMs;
+    ignoreHeartbeatUntilMs_ = c_.clock().nowMs() + Report::kQuietWindowMs;
 }
 
 void YouTubeTabStateResolver::notePrediction(bool playing)
 {
-    optimistic_ = {playing, c_.clock().nowMs()};
+    memory_.optimistic = {playing, c_.clock().nowMs()};
 }
 
-// ---------------------------------------------------------------- the quiet window
+// ---------------------------------------------------------------- the report's outcome
 
-bool YouTubeTabStateResolver::heldBack(const YouTubeTabState& state) const
+Report::Facts YouTubeTabStateResolver::facts() const
 {
-    // The bridge has ordered every report; what is left is the display's own
-    // quiet window after a command it sent.
-    return c_.clock().nowMs() < ignoreHeartbeatUntilMs_ && Order::isQuietReport(state);
-}
-
-bool YouTubeTabStateResolver::smoothedPlaying(const YouTubeTabState& state, const QString& url)
-{
-    const PlayerState& shown = c_.display().upcoming();
-    const bool showsPlaying = shown.url.trimmed() == url && shown.state == QLatin1String("playing");
-    return State::stabilizedPlaying(smoothing_, state.playing, url, state.currentTime,
-                                    Order::eventWord(state.eventReason), Order::eventWord(state.eventOrigin),
-                                    c_.clock().nowMs(), showsPlaying);
-}
-
-YouTubeStatePolicy::PositionInputs YouTubeTabStateResolver::positionInputs(const YouTubeTabState& state,
-                                                                           const QString& url, const QString& videoID,
-                                                                           const QString& trackKey,
-                                                                           const QString& title,
-                                                                           const QString& artist) const
-{
-    return State::PositionInputs{state.currentTime,
-                                 state.duration,
-                                 url,
-                                 videoID,
-                                 trackKey,
-                                 title,
-                                 artist,
-                                 Order::eventWord(state.eventReason),
-                                 Order::eventWord(state.eventOrigin),
-                                 c_.clock().nowMs() < ignoreHeartbeatUntilMs_ + kPositionHoldMs};
-}
-
-void YouTubeTabStateResolver::recordObservedURL(const QString& url, const QString& source)
-{
-    if (State::settled(settle_, url, source, c_.clock().nowMs())) {
-        YouTubeActionPolicy::record(history_, url);
-    }
+    return Report::Facts{c_.display().upcoming(),
+                         memory_,
+                         cache_,
+                         settings_.artworkSource() == ArtworkSource::apple,
+                         c_.status(),
+                         c_.clock().nowMs(),
+                         ignoreHeartbeatUntilMs_};
 }
 
 void YouTubeTabStateResolver::saveCache(const PlayerState& state)
@@ -134,303 +95,116 @@ void YouTubeTabStateResolver::saveCache(const PlayerState& state)
     }
 }
 
-// ---------------------------------------------------------------- the live update
-
 void YouTubeTabStateResolver::applyLiveUpdate(const YouTubeTabState& state)
 {
-    if (!c_.host().isSelected() || !YouTubeURLPolicy::isYouTubeURL(state.url) || heldBack(state)) {
+    if (!c_.host().isSelected()) {
         return;
     }
-    const QString sampleURL = state.url.trimmed();
-    const bool hasVideoID = state.videoID && !state.videoID->trimmed().isEmpty();
-    if (!hasVideoID && YouTubeURLPolicy::isBareYouTubeHome(state.url)) {
-        // The home page's preview plays under the song on display.
-        display_.setAdPlaying(false);
-        showAdCover(state, smoothedPlaying(state, sampleURL), QStringLiteral("home-feed-preview"));
-        return;
+    // What shows before the transition takes the report: the states built
+    // from the report start from it.
+    Report::Facts known = facts();
+    const Report::Road road = Report::liveRoad(state, known.nowMs, known.quietUntilMs);
+    Display::Transition marks = Display::Transition::unchanged;
+    if (road == Report::Road::track) {
+        marks = display_.takeReport(state);
     }
-    c_.setStatus(YouTubeModeStatus::ok);
-    display_.setAdPlaying(state.isAdPlaying);
-    repeat_.observe(state);
-    lastYouTubeURL_ = YouTubeURLPolicy::stripAutoplayParam(state.url);
-    recordObservedURL(state.url, QStringLiteral("live"));
-    const bool playing = smoothedPlaying(state, sampleURL);
-    if (state.isAdPlaying) {
-        showAdCover(state, playing, QStringLiteral("live"));
-        return;
-    }
-
-    const PlayerState shown = c_.display().upcoming();
-    const QString videoID = YouTubeURLPolicy::stateVideoID(state, state.url).trimmed();
-    const QString shownURL = shown.url.trimmed();
-    const QString shownVideo = Normalizer::extractVideoID(shown.url).value_or(shown.url).trimmed();
-    const bool urlChanged = !sampleURL.isEmpty() && sampleURL != shownURL;
-    const bool videoChanged = !videoID.isEmpty() && videoID != shownVideo;
-    const TitleCleaner::YouTubeTrackAndArtist named = TitleCleaner::youtubeTrackAndArtist(state.title, state.channel);
-    const QString cleanedTitle = TitleCleaner::cleanYouTubeTitle(state.title).trimmed();
-    const QString track = named.track.trimmed();
-    const QString artist = named.displayArtist.trimmed();
-    const QString title = track.isEmpty() ? cleanedTitle : track;
-    const QString titleKey = title.toLower();
-    const bool titleMeaningful = !titleKey.isEmpty() && !YouTubeURLPolicy::isGenericYouTubeTitle(titleKey);
-    const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, title, artist, state.duration, sampleURL);
-    const double position =
-        State::resolvedPosition(positionInputs(state, sampleURL, videoID, trackKey, title, artist), shown);
-    const QString shownTitleKey = TitleCleaner::clean(shown.track).trimmed().toLower();
-    const bool shownTitleMeaningful =
-        !shownTitleKey.isEmpty() && !YouTubeURLPolicy::isGenericYouTubeTitle(shownTitleKey);
-    const QString artistKey = artist.toLower();
-    const QString shownArtistKey = shown.artist.trimmed().toLower();
-    const QString shownKey = shown.refreshURL.trimmed();
-    const bool metadataChanged =
-        titleMeaningful && (titleKey != shownTitleKey || (!artistKey.isEmpty() && artistKey != shownArtistKey));
-
-    bool refresh = true;
-    if (videoChanged) {
-        // Another video: its address, thumbnail and title show at once.
-        PlayerState s = shown;
-        s.url = state.url;
-        s.ytTabURL = state.url;
-        const QString thumbnail = thumbnailOf(videoID);
-        if (!thumbnail.isEmpty()) {
-            s.artPath.clear();
-            s.artURL = thumbnail;
-        }
-        s.metaLoading = thumbnail.isEmpty();
-        if (settings_.artworkSource() == ArtworkSource::apple) {
-            s.appleURL.clear();
-        }
-        if (!titleMeaningful) {
-            s.track = QStringLiteral("Loading...");
-            s.artist.clear();
-            s.metaLoading = true;
-        } else {
-            s.track = title;
-            if (!artist.isEmpty()) {
-                s.artist = artist;
-            }
-        }
-        if (!trackKey.trimmed().isEmpty()) {
-            s.refreshURL = trackKey;
-        }
-        s.updated = c_.clock().nowMs();
-        s = display_.decorated(s, state);
-        c_.display().showInPlaceOfReading(s);
-        lastSignature_.reset();
-    } else if (!urlChanged && !shownKey.isEmpty() && (titleKey.isEmpty() || !shown.track.trimmed().isEmpty())
-               && (trackKey.isEmpty() || trackKey == shownKey) && (!titleMeaningful || shownTitleMeaningful)) {
-        refresh = metadataChanged; // the track on display: only its position and play state
-    }
-
-    if (refresh) {
-        const QString logKey = titleKey + QLatin1Char('|') + artistKey;
-        if (metadataChanged && logKey != lastLoggedMetadataKey_) {
-            lastLoggedMetadataKey_ = logKey;
-            c_.log(QStringLiteral("youtube metadata changed track=\"%1\" artist=\"%2\"")
-                       .arg(named.track, named.displayArtist));
-        }
-        const QString signature = trackKey.isEmpty() ? videoID + QLatin1Char('|') + titleKey : trackKey;
-        const qint64 now = c_.clock().nowMs();
-        if (liveRefreshSignature_ == signature && now - liveRefreshAtMs_ <= 2000) {
-            refresh = false;
-        } else {
-            liveRefreshSignature_ = signature;
-            liveRefreshAtMs_ = now;
-        }
-    }
-
-    PlayerState light = c_.display().upcoming();
-    light.state = word(playing);
-    light.position = position;
-    if (state.duration > 0) {
-        light.duration = state.duration;
-    }
-    light.updated = c_.clock().nowMs();
-    light = display_.decorated(light, state);
-    c_.display().showInPlaceOfReading(light.withFiniteTimes());
-    if (refresh) {
-        resolveState(state, QStringLiteral("bridge-live"));
-    }
+    carryOut(Report::live(state, marks, known), state);
 }
-
-// ---------------------------------------------------------------- the full resolution
 
 void YouTubeTabStateResolver::resolveState(const YouTubeTabState& state, const QString& source)
 {
-    if (!c_.host().isSelected() || heldBack(state)) {
+    if (!c_.host().isSelected()) {
         return;
     }
-    const QString title = state.title.trimmed();
-    const QString url = state.url.trimmed();
-    if (!YouTubeURLPolicy::isYouTubeURL(url)) {
-        return;
-    }
-    const QString videoID = YouTubeURLPolicy::stateVideoID(state, url);
-    if (videoID.isEmpty()) {
-        resolveNoVideo(source);
-        return;
-    }
-    const qint64 now = c_.clock().nowMs();
-    YouTubeModeStatus status = YouTubeModeStatus::ok;
-    const QString policy = state.playbackPolicy.value_or(QString());
-    if (policy == QLatin1String("autoplay-blocked")) {
-        status = YouTubeModeStatus::autoplayBlocked;
-    }
-    if (policy == QLatin1String("muted-by-policy") && state.muted) {
-        status = state.playing ? YouTubeModeStatus::mutedByPolicy : YouTubeModeStatus::autoplayBlocked;
-    }
-    c_.setStatus(status);
-    if (const QString diagnostic = state.pauseDiagnostic.value_or(QString());
-        !diagnostic.isEmpty() && diagnostic != lastPauseDiagnostic_) {
-        lastPauseDiagnostic_ = diagnostic;
-        c_.log(QStringLiteral("page playback: ") + diagnostic.left(160));
-    }
-    // A stale report's playing flag is not believed.
-    YouTubeTabState sample = state;
-    sample.playing = source != QLatin1String("bridge-stale") && state.playing;
-    const State::Reconciled reconciled =
-        State::reconcileOptimistic(optimistic_, smoothedPlaying(sample, url), state.updatedAtMs, now);
-    if (reconciled.keptPrediction) {
-        c_.log(QStringLiteral("youtube: stale sample (%1ms old) kept optimistic %2")
-                   .arg(optimistic_.atMs - state.updatedAtMs)
-                   .arg(word(reconciled.playing)));
-    }
-    const bool playing = reconciled.playing;
-    display_.setAdPlaying(state.isAdPlaying);
-    repeat_.observe(state);
-    if (state.isAdPlaying) {
-        showAdCover(state, playing, source);
-        return;
-    }
-    const QString thumbnail = thumbnailOf(videoID);
-    recordObservedURL(url, QStringLiteral("state-") + source);
-    if (lastVideoID_ != videoID) {
-        lastVideoID_ = videoID;
-        artwork_.forget();
-        liveRefreshSignature_.reset();
-        liveRefreshAtMs_ = 0;
-        if (c_.display().upcoming().artURL != thumbnail) {
-            PlayerState s = c_.display().upcoming();
-            s.artURL = thumbnail;
-            s.artPath.clear();
-            s.appleURL.clear();
-            c_.display().showInPlaceOfReading(s);
-        }
-    }
-
-    const State::TrackArtist named = State::trackAndArtist(title, state.channel);
-    const QString trackKey = YouTubeURLPolicy::youtubeTrackKey(videoID, named.track, named.artist, state.duration, url);
-    const PlayerState shown = c_.display().upcoming();
-    const double position =
-        State::resolvedPosition(positionInputs(state, url, videoID, trackKey, named.track, named.artist), shown);
-    const QString identity = YouTubeArtworkPolicy::identity(trackKey, named.track, named.artist, videoID);
-    const bool lookupAllowed = YouTubeArtworkPolicy::shouldRunLookup(named.track);
-
-    // The artwork: the thumbnail, the catalogue's, or what already shows for
-    // this track.
-    const auto extractedVideo = [](const QString& text) {
-        return Normalizer::extractVideoID(text.trimmed()).value_or(QString()).trimmed();
-    };
-    const bool currentMatches = (!shown.refreshURL.trimmed().isEmpty() && shown.refreshURL.trimmed() == trackKey)
-        || (!extractedVideo(shown.url).isEmpty() && extractedVideo(shown.url) == videoID);
-    const bool cacheMatches = cache_
-        && ((!cache_->refreshURL.trimmed().isEmpty() && cache_->refreshURL.trimmed() == trackKey)
-            || (!extractedVideo(cache_->url).isEmpty() && extractedVideo(cache_->url) == videoID)
-            || (!cache_->url.trimmed().isEmpty() && cache_->url.trimmed() == url));
-    QString artPath;
-    QString artURL = thumbnail;
-    QString appleURL;
-    const auto keepMatching = [&] {
-        if (currentMatches && (!blankText(shown.artURL) || !blankText(shown.artPath))) {
-            artPath = shown.artPath.trimmed();
-            artURL = shown.artURL.trimmed();
-            appleURL = c_.display().upcoming().appleURL;
-        } else if (cacheMatches && (!blankText(cache_->artURL) || !blankText(cache_->artPath))) {
-            artPath = cache_->artPath.trimmed();
-            artURL = cache_->artURL.trimmed();
-            appleURL = cache_->appleURL.trimmed();
-        }
-    };
-    const bool apple = settings_.artworkSource() == ArtworkSource::apple;
-    if (apple) {
-        if (lookupAllowed) {
-            if (const std::optional<ArtworkResult> cached =
-                    artwork_.acceptedFromCache(named.track, named.artist, trackKey, identity)) {
-                artPath.clear();
-                artURL = cached->artworkURL;
-                appleURL = cached->appleURL;
-            } else {
-                keepMatching();
-            }
-            artwork_.updateIfNeeded(named.track, named.artist, url, videoID, trackKey, identity);
-        } else {
-            keepMatching();
-        }
-    }
-    bool hasArtwork = !artURL.isEmpty() || !artPath.isEmpty();
-    if (apple) {
-        // A lookup that found no confident match settles on the thumbnail:
-        // the track is not loading for ever.
-        hasArtwork = hasArtwork && artwork_.settled(trackKey, identity);
-    }
-
-    PlayerState next = shown;
-    next.track = named.track;
-    next.artist = named.artist;
-    next.album.clear();
-    next.state = word(playing);
-    next.artPath = artPath;
-    next.artURL = artURL;
-    next.appleURL = appleURL;
-    next.url = url;
-    next.position = position;
-    next.duration = state.duration;
-    next.updated = now;
-    next.refreshURL = trackKey;
-    next.pending = false;
-    next.metaLoading = !hasArtwork;
-    next.userVisible = false;
-    next.userHidden = false;
-    next.ytWindowIndex.reset();
-    next.ytTabIndex.reset();
-    next.ytTabURL = url;
-    next = display_.decorated(next, state);
-    next = next.withFiniteTimes();
-
-    const QString signature = State::signature(next);
-    const PlayerState& current = c_.display().upcoming();
-    if (!current.pending && (!current.metaLoading || next.metaLoading) && lastSignature_ == signature) {
-        if (const std::optional<PlayerState> moved = State::positionOnlyRefresh(current, next, now)) {
-            c_.display().publish(*moved);
-        }
-        return;
-    }
-    lastSignature_ = signature;
-    lastYouTubeURL_ = url;
-    c_.host().logPoll(QStringLiteral("youtube[%1]: %2 %3 \u2014 %4").arg(source, next.state, next.track, next.artist));
-    c_.display().publish(next);
-    lastNonAdState_ = next;
-    saveCache(next);
+    carryOut(Report::polled(state, source, facts()), state);
 }
 
-void YouTubeTabStateResolver::resolveNoVideo(const QString& source)
+void YouTubeTabStateResolver::carryOut(const Report::Taken& taken, const YouTubeTabState& state)
 {
-    const PlayerState& shown = c_.display().upcoming();
-    // A page between two videos keeps showing the last one for 45 s.
-    if (lastVideoID_ && !lastVideoID_->isEmpty() && YouTubeURLPolicy::isYouTubeURL(shown.url)
-        && c_.clock().nowMs() - shown.updated < 45'000) {
-        return;
+    memory_ = taken.memory;
+    for (std::size_t i = 0; i < taken.effects.size(); ++i) {
+        if (i == taken.writeAfter) {
+            write(taken.write);
+        }
+        carryOut(taken.effects[i], state);
     }
-    display_.setAdPlaying(false);
-    if (c_.status() != YouTubeModeStatus::noVideo) {
-        c_.setStatus(YouTubeModeStatus::noVideo);
-        c_.host().logPoll(QStringLiteral("youtube[%1]: no video on this page; nothing playing").arg(source));
+    if (taken.writeAfter >= taken.effects.size()) {
+        write(taken.write);
     }
-    if (shown.state == QLatin1String("playing")) {
-        PlayerState paused = shown;
-        paused.state = QStringLiteral("paused");
-        c_.display().showInPlaceOfReading(paused);
+    if (taken.resolution) {
+        finishResolution(*taken.resolution, state);
     }
+}
+
+void YouTubeTabStateResolver::carryOut(const Report::Effect& effect, const YouTubeTabState& state)
+{
+    using Kind = Report::Effect::Kind;
+    switch (effect.kind) {
+    case Kind::status:
+        c_.setStatus(effect.status);
+        break;
+    case Kind::adPlaying:
+        display_.setAdPlaying(effect.flag);
+        break;
+    case Kind::observeRepeat:
+        repeat_.observe(state);
+        break;
+    case Kind::recordURL:
+        YouTubeActionPolicy::record(history_, effect.text);
+        break;
+    case Kind::log:
+        c_.log(effect.text);
+        break;
+    case Kind::logPoll:
+        c_.host().logPoll(effect.text);
+        break;
+    case Kind::forgetArtwork:
+        artwork_.forget();
+        break;
+    case Kind::cover:
+        display_.applyAdSuppressedState(state, effect.flag, effect.text,
+                                        {lastNonAdState_, std::optional(c_.display().upcoming()), cache_});
+        break;
+    }
+}
+
+void YouTubeTabStateResolver::write(const Report::Write& write)
+{
+    switch (write.how) {
+    case Report::How::nothing:
+        break;
+    case Report::How::showInPlace:
+        c_.display().showInPlaceOfReading(write.state);
+        break;
+    case Report::How::positionOnly:
+        c_.display().publish(write.state);
+        break;
+    case Report::How::publish:
+        c_.display().publish(write.state);
+        lastNonAdState_ = write.state;
+        saveCache(write.state);
+        break;
+    }
+}
+
+void YouTubeTabStateResolver::finishResolution(const Report::Resolution& resolution, const YouTubeTabState& state)
+{
+    Report::ArtworkFacts artwork;
+    const bool apple = settings_.artworkSource() == ArtworkSource::apple;
+    if (apple && resolution.lookupAllowed) {
+        const State::TrackArtist& named = resolution.named;
+        artwork.cached = artwork_.acceptedFromCache(named.track, named.artist, resolution.trackKey, resolution.identity);
+        artwork_.updateIfNeeded(named.track, named.artist, resolution.url, resolution.videoID, resolution.trackKey,
+                                resolution.identity);
+    }
+    artwork.settled = apple && artwork_.settled(resolution.trackKey, resolution.identity);
+    const Display::Transition marks = display_.takeReport(state);
+    const Report::Resolved resolved = Report::resolved(resolution, artwork, marks, facts());
+    memory_ = resolved.memory;
+    for (const Report::Effect& effect : resolved.effects) {
+        carryOut(effect, state);
+    }
+    write(resolved.write);
 }
 
 PlayerState YouTubeTabStateResolver::fallbackState() const
@@ -506,7 +280,7 @@ QCoro::Task<void> YouTubeTabStateResolver::pollState(std::stop_token alive)
     const PlayerState& shown = c_.display().upcoming();
     const auto status = bridge->status();
     if (shown.state == QLatin1String("playing") && YouTubeURLPolicy::isYouTubeURL(shown.url)
-        && now - smoothing_.playingTrueAtMs < 6000) {
+        && now - memory_.smoothing.playingTrueAtMs < 6000) {
         // A short loss of contact does not stop a playing display.
         if (status.connected) {
             c_.setStatus(YouTubeModeStatus::noTab);
@@ -667,14 +441,6 @@ void YouTubeTabStateResolver::stopHeartbeat()
     }
 }
 
-// ---------------------------------------------------------------- the ad
-
-void YouTubeTabStateResolver::showAdCover(const YouTubeTabState& state, bool playing, const QString& source)
-{
-    display_.applyAdSuppressedState(state, playing, source,
-                                    {lastNonAdState_, std::optional(c_.display().upcoming()), cache_});
-}
-
 // ---------------------------------------------------------------- the state file, entry, reset, closed tab
 
 void YouTubeTabStateResolver::cacheLoaded(const PlayerState& state)
@@ -682,14 +448,14 @@ void YouTubeTabStateResolver::cacheLoaded(const PlayerState& state)
     cache_ = state;
     // The last video before the quit is where a step back starts.
     if (!state.url.trimmed().isEmpty()) {
-        lastYouTubeURL_ = state.url;
+        memory_.lastYouTubeURL = state.url;
         YouTubeActionPolicy::record(history_, state.url);
     }
 }
 
 void YouTubeTabStateResolver::rememberChosenURL(const QString& url)
 {
-    lastYouTubeURL_ = url;
+    memory_.lastYouTubeURL = url;
     YouTubeActionPolicy::record(history_, url);
     const QString clean = YouTubeURLPolicy::stripAutoplayParam(url.trimmed());
     if (!YouTubeURLPolicy::isYouTubeURL(clean) || YouTubeURLPolicy::isBareYouTubeHome(clean)) {
@@ -708,7 +474,7 @@ void YouTubeTabStateResolver::rememberChosenURL(const QString& url)
 void YouTubeTabStateResolver::entered()
 {
     if (cache_ && YouTubeURLPolicy::isYouTubeURL(cache_->url)) {
-        lastYouTubeURL_ = cache_->url;
+        memory_.lastYouTubeURL = cache_->url;
         lastNonAdState_ = cache_;
         YouTubeActionPolicy::record(history_, cache_->url);
     } else {
@@ -719,21 +485,21 @@ void YouTubeTabStateResolver::entered()
 
 void YouTubeTabStateResolver::artworkSourceChanged()
 {
-    lastSignature_.reset();
+    memory_.lastSignature.reset();
     artwork_.sourceChanged(settings_.artworkSource() == ArtworkSource::apple);
 }
 
 void YouTubeTabStateResolver::reset()
 {
     artwork_.forget();
-    lastSignature_.reset();
-    lastYouTubeURL_.clear();
-    lastVideoID_.reset();
+    memory_.lastSignature.reset();
+    memory_.lastYouTubeURL.clear();
+    memory_.lastVideoID.reset();
     lastNonAdState_.reset();
-    liveRefreshSignature_.reset();
-    liveRefreshAtMs_ = 0;
+    memory_.liveRefreshSignature.reset();
+    memory_.liveRefreshAtMs = 0;
     history_ = {};
-    smoothing_ = {};
+    memory_.smoothing = {};
     ignoreHeartbeatUntilMs_ = 0;
     cache_.reset();
     if (c_.host().isSelected()) {

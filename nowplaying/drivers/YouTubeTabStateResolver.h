@@ -5,6 +5,7 @@
 #include "core/async/Clock.h"
 #include "nowplaying/YouTubeActionPolicy.h"
 #include "nowplaying/YouTubeStatePolicy.h"
+#include "nowplaying/YouTubeTabReportPolicy.h"
 #include "nowplaying/drivers/YouTubeCatalogueArtwork.h"
 
 #include <QCoroTask>
@@ -25,12 +26,12 @@ class YouTubeRepeatControl;
 class YouTubeTransitionDisplay;
 
 // The tab's reports into the display, from the reports the bridge accepted
-// in order: which of them are believed (the quiet window after a command,
-// the smoothed play state, a command's prediction), the live update
-// of every pushed report, the full resolution (titles, artwork, position,
-// what to publish), the poll by the report's age, the heartbeat that notices
-// a silent tab, and the fall-back display. It keeps what the reports have
-// been so far: the last video, the addresses seen and the cached last state.
+// in order: each report's outcome is YouTubeTabReportPolicy's (the live
+// update, the full resolution), which this carries out with one write of the
+// report's own and the resolution's one write after it; the poll by the
+// report's age, the heartbeat that notices a silent tab, and the fall-back
+// display. It keeps what the reports have been so far: the last video, the
+// addresses seen and the cached last state.
 class YouTubeTabStateResolver {
 public:
     static constexpr char cacheFileName[] = "state.json";
@@ -66,8 +67,8 @@ public:
     // An address the user chose: the last state's address until the tab
     // reports.
     void rememberChosenURL(const QString& url);
-    const std::optional<QString>& lastVideoID() const { return lastVideoID_; }
-    const QString& lastYouTubeURL() const { return lastYouTubeURL_; }
+    const std::optional<QString>& lastVideoID() const { return memory_.lastVideoID; }
+    const QString& lastYouTubeURL() const { return memory_.lastYouTubeURL; }
     const YouTubeActionPolicy::History& history() const { return history_; }
     YouTubeActionPolicy::History& history() { return history_; }
 
@@ -81,16 +82,16 @@ public:
 
 private:
     void resolveState(const YouTubeTabState& state, const QString& source);
-    // A heartbeat within the quiet window after a command: not shown.
-    bool heldBack(const YouTubeTabState& state) const;
-    bool smoothedPlaying(const YouTubeTabState& state, const QString& url);
-    YouTubeStatePolicy::PositionInputs positionInputs(const YouTubeTabState& state, const QString& url,
-                                                      const QString& videoID, const QString& trackKey,
-                                                      const QString& title, const QString& artist) const;
-    void recordObservedURL(const QString& url, const QString& source);
-    void resolveNoVideo(const QString& source);
+    YouTubeTabReportPolicy::Facts facts() const;
+    // The report's effects and its own write, then the full resolution when
+    // the report asks for one.
+    void carryOut(const YouTubeTabReportPolicy::Taken& taken, const YouTubeTabState& state);
+    void carryOut(const YouTubeTabReportPolicy::Effect& effect, const YouTubeTabState& state);
+    void write(const YouTubeTabReportPolicy::Write& write);
+    // The artwork's facts and the transition's word on the report, then the
+    // resolution's write.
+    void finishResolution(const YouTubeTabReportPolicy::Resolution& resolution, const YouTubeTabState& state);
     void saveCache(const PlayerState& state);
-    void showAdCover(const YouTubeTabState& state, bool playing, const QString& source);
     QCoro::Task<void> heartbeatLoop(std::stop_token alive, std::shared_ptr<std::stop_source> stop,
                                     Clock::Duration firstBeat);
     void runHeartbeat(Clock::Duration firstBeat);
@@ -106,27 +107,12 @@ private:
     YouTubeRepeatControl& repeat_;
     YouTubeCatalogueArtwork artwork_;
 
-    // The two windows after a command, timed from its send and kept apart on
-    // purpose: for the quiet window (kQuietWindowMs) the tab's heartbeat and
-    // time-update reports are not shown, since they may predate the command;
-    // for the quiet window and the position hold after it
-    // (kPositionHoldMs), a report near zero of the same track keeps the
-    // shown position, since the tab answering a command may briefly say 0.
-    static constexpr qint64 kQuietWindowMs = 700;
-    static constexpr qint64 kPositionHoldMs = 900;
+    // The end of the quiet window after the last command
+    // (YouTubeTabReportPolicy::kQuietWindowMs from its send).
     qint64 ignoreHeartbeatUntilMs_ = 0;
-    YouTubeStatePolicy::Smoothing smoothing_;
-    YouTubeStatePolicy::Optimistic optimistic_;
-    YouTubeStatePolicy::Settle settle_;
-    std::optional<QString> lastVideoID_;
-    QString lastPauseDiagnostic_;
-    std::optional<QString> lastSignature_;
+    YouTubeTabReportPolicy::Memory memory_;
     std::optional<PlayerState> lastNonAdState_;
-    std::optional<QString> liveRefreshSignature_;
-    qint64 liveRefreshAtMs_ = 0;
-    QString lastLoggedMetadataKey_;
     std::optional<PlayerState> cache_;
-    QString lastYouTubeURL_;
     YouTubeActionPolicy::History history_;
 
     QPointer<YouTubeController> followed_;

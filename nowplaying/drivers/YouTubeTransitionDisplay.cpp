@@ -107,13 +107,11 @@ void YouTubeTransitionDisplay::finishTrackTransition(bool softTimeout, const QSt
     }
 }
 
-PlayerState YouTubeTransitionDisplay::decorated(const PlayerState& state, const YouTubeTabState& telemetry)
+Display::Transition YouTubeTransitionDisplay::takeReport(const YouTubeTabState& telemetry)
 {
     updateTrackTransition(telemetry);
-    // Outside a transition the state keeps the marks it was built with.
     const Display::Transition current = phase();
-    return Display::display(
-        {state, current == Display::Transition::settled ? Display::Transition::unchanged : current});
+    return current == Display::Transition::settled ? Display::Transition::unchanged : current;
 }
 
 void YouTubeTransitionDisplay::updateTrackTransition(const YouTubeTabState& sample)

@@ -48,8 +48,10 @@ public:
                               bool force = true);
     void finishTrackTransition(bool softTimeout, const QString& reason,
                                const std::optional<QString>& confirmedVideoID = std::nullopt);
-    // A state built from a report, marked with the transition it is part of.
-    PlayerState decorated(const PlayerState& state, const YouTubeTabState& telemetry);
+    // A report's word on the transition (it may begin, be confirmed or time
+    // out), and the marks the states built from the report get: outside a
+    // transition they keep the marks they were built with.
+    YouTubeDisplayPolicy::Transition takeReport(const YouTubeTabState& telemetry);
     void updateTrackTransition(const YouTubeTabState& sample);
     void maybeHandleTransitionTimeout();
     // The source is left: the loading look goes, its baseline stays.
