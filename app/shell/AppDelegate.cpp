@@ -321,6 +321,13 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         [self]() -> YouTubeBridgeWiring* { return self ? self->youtubeBridge_.get() : nullptr; },
         [this]() -> MusicController& { return playback_->music().musicApp(); }));
     sources_.push_back(std::make_unique<MusicModule>(*playback_, platform_.musicAppInstalled()));
+    // The rows' cover references load through the artwork service; each
+    // source's resolver answers only its own.
+    for (const std::unique_ptr<SourceModule>& module : sources_) {
+        if (std::optional<ArtworkService::ReferenceResolver> resolver = module->artworkReferenceResolver()) {
+            artwork_->addReferenceResolver(std::move(*resolver));
+        }
+    }
 
     // The playback extras, over each source's backend.
     playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{

@@ -5,7 +5,9 @@
 #include "nowplaying/extras/EnginePlaybackExtras.h"
 #include "playback/LocalPlaybackEngine.h"
 #include "nowplaying/drivers/LocalFilesDriver.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFilesStore.h"
+#include "sources/localfiles/LocalRowCovers.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
 #include "app/shell/QuickSearchAdapters.h"
@@ -30,6 +32,20 @@ PlaybackExtrasBackend& LocalFilesModule::extrasBackend()
 }
 
 LocalFilesModule::~LocalFilesModule() = default;
+
+std::optional<ArtworkService::ReferenceResolver> LocalFilesModule::artworkReferenceResolver()
+{
+    // Every list's rows of local songs carry a reference to their song;
+    // their covers load through the artwork service like any address.
+    return [&playback = playback_](QString reference) -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QString> trackId = LocalFilesPolicy::trackIdOfCoverReference(reference);
+        LocalFilesStore* store = playback.builtLocalFiles();
+        if (!store || !trackId) {
+            co_return std::nullopt;
+        }
+        co_return co_await store->rowCovers().coverURL(*trackId);
+    };
+}
 
 std::unique_ptr<SourceDriver> LocalFilesModule::makeDriver(const DriverContext&)
 {

@@ -11,11 +11,7 @@
 #include "nowplaying/drivers/MusicDriver.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
-#include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFilesStore.h"
-#include "sources/localfiles/LocalRowCovers.h"
-
-#include <QPointer>
 
 namespace larkspin {
 
@@ -33,17 +29,6 @@ LocalFilesStore& PlaybackWiring::localFiles()
         deps.catalogueLookup = ArtworkAdapters::catalogueLookup(s_.artwork);
         deps.localTrackChanged = s_.localTrackChanged;
         localFiles_ = std::make_unique<LocalFilesStore>(s_.settings, s_.clock, std::move(deps));
-        // Every list's rows of local songs carry a reference to their song;
-        // their covers load through the artwork service like any address.
-        s_.artwork.addReferenceResolver(
-            [store = QPointer<LocalFilesStore>(localFiles_.get())](
-                QString reference) -> QCoro::Task<std::optional<QString>> {
-                const std::optional<QString> trackId = LocalFilesPolicy::trackIdOfCoverReference(reference);
-                if (!store || !trackId) {
-                    co_return std::nullopt;
-                }
-                co_return co_await store->rowCovers().coverURL(*trackId);
-            });
     }
     return *localFiles_;
 }

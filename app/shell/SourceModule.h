@@ -1,5 +1,6 @@
 #pragma once
 
+#include "artwork/ArtworkService.h"
 #include "core/PlaybackSource.h"
 #include "shortcuts/HotKeyChord.h"
 #include "ui/panel/FavoriteHeart.h"
@@ -17,7 +18,6 @@
 namespace larkspin {
 
 class AppNotifications;
-class ArtworkService;
 class Clock;
 class FolderChooser;
 class MusicFolderChoice;
@@ -102,8 +102,8 @@ struct SettingsPages {
 
 // What the rest of the app asks of one source: its panel facts and seams,
 // its heart, what the library page and quick search reach of it, how a quick
-// search result of it plays, its settings pages, its Up Next seam and its
-// side of the playback extras. Each
+// search result of it plays, its settings pages, its Up Next seam, its
+// side of the playback extras and how its rows' cover references load. Each
 // piece is made on first ask (the panel's on the panel's first opening, quick
 // search's on its first use, the queue with Up Next), and a source without
 // one answers none. The module outlives everything it hands out. Main thread.
@@ -168,6 +168,13 @@ public:
     // with the module, and it follows the source's stores and services as
     // they come. The playback extras hold it and go before the module.
     virtual PlaybackExtrasBackend& extrasBackend() = 0;
+
+    // Turns the cover references this source's rows carry into addresses;
+    // none: its rows carry plain addresses. The root adds it to the artwork
+    // service once, with the list of sources. It answers only this source's
+    // references, and none while the store behind them is not built: a
+    // lookup never builds it.
+    virtual std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() = 0;
 
     // Up Next's seam of this source, made on the first ask; none: the source
     // has no queue of its own yet. The coordinator exists by then.

@@ -5,6 +5,7 @@
 #include "nowplaying/extras/EnginePlaybackExtras.h"
 #include "playback/LocalPlaybackEngine.h"
 #include "nowplaying/drivers/SubsonicDriver.h"
+#include "sources/subsonic/SubsonicArtworkPolicy.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/panel/PanelStoreSeams.h"
@@ -31,6 +32,21 @@ PlaybackExtrasBackend& SubsonicModule::extrasBackend()
 }
 
 SubsonicModule::~SubsonicModule() = default;
+
+std::optional<ArtworkService::ReferenceResolver> SubsonicModule::artworkReferenceResolver()
+{
+    // Library, queue and search rows carry the server's cover markers; their
+    // covers load through the artwork service like any address. The
+    // environment's own player has no store: its rows resolve nothing here.
+    return [&subsonic = subsonic_](QString reference) -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QString> coverId = SubsonicArtworkPolicy::parseCoverMarker(reference);
+        SubsonicStore* store = subsonic.builtStore();
+        if (!store || !coverId) {
+            co_return std::nullopt;
+        }
+        co_return co_await store->resolveCoverArtURL(*coverId);
+    };
+}
 
 std::unique_ptr<SourceDriver> SubsonicModule::makeDriver(const DriverContext&)
 {

@@ -1,7 +1,5 @@
 #include "app/shell/SubsonicWiring.h"
 
-#include <QPointer>
-
 #include "app/shell/ArtworkAdapters.h"
 #include "artwork/ArtworkService.h"
 #include "platform/KeychainBackend.h"
@@ -9,7 +7,6 @@
 #include "platform/SleepWake.h"
 #include "playback/GstLocalAudioPlayer.h"
 #include "settings/SettingsStore.h"
-#include "sources/subsonic/SubsonicArtworkPolicy.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
 #include "sources/subsonic/SubsonicHeadersStore.h"
 #include "sources/subsonic/SubsonicSession.h"
@@ -47,16 +44,6 @@ SubsonicStore* SubsonicWiring::store()
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(artwork_);
         deps.localTrackChanged = options_.localTrackChanged;
         store_ = std::make_unique<SubsonicStore>(clock_, *session_, std::move(deps));
-        // Library, queue and search rows carry the server's cover markers;
-        // their covers load through the artwork service like any address.
-        artwork_.addReferenceResolver(
-            [store = QPointer<SubsonicStore>(store_.get())](QString reference) -> QCoro::Task<std::optional<QString>> {
-                const std::optional<QString> coverId = SubsonicArtworkPolicy::parseCoverMarker(reference);
-                if (!store || !coverId) {
-                    co_return std::nullopt;
-                }
-                co_return co_await store->resolveCoverArtURL(*coverId);
-            });
         if (SleepWake* sleepWake = options_.sleepWake) {
             QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
         }

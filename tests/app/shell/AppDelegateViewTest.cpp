@@ -20,8 +20,14 @@
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
 #include "playback/LocalPlaybackEngine.h"
+#include "signin/KeychainStore.h"
+#include "sources/localfiles/LocalFilesPolicy.h"
 #include "sources/localfiles/LocalFilesStore.h"
 #include "sources/subsonic/SubsonicStore.h"
+#include "tests/sources/localfiles/LocalFilesFixtures.h"
+#include "tests/support/FakeKeychainBackend.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SubsonicTestObjects.h"
 #include "tests/nowplaying/FakeNowPlayingPeers.h"
 #include "tests/nowplaying/FakeSourcePlayback.h"
 #include "tests/platform/FakeStatusItem.h"
@@ -948,6 +954,77 @@ TEST_F(AppDelegateOwnStores, TheInAppStoresPlayersTakeTheSpeedAndVolume)
         QCoro::waitFor(extras.setVolume(0.8, c.source));
         EXPECT_DOUBLE_EQ(engine.engineRate(), 1.25);
         EXPECT_DOUBLE_EQ(engine.engineVolume(), 0.8);
+    }
+}
+
+// The in-app sources' rows carry cover references of their own, which the
+// artwork service turns into covers through each source once its store
+// exists; a lookup before then answers none and makes no store. The server's
+// sign-in lies in the keyring for a loopback server.
+class AppDelegateOwnStoresSignedIn : public AppDelegateOwnStores, protected test::SubsonicTestObjects {
+protected:
+    void SetUp() override
+    {
+        AppDelegateOwnStores::SetUp();
+        KeychainStore::setBackend(keychain);
+        ASSERT_TRUE(signInTo(server.port()));
+        server.on(QStringLiteral("/rest/getCoverArt.view"),
+                  test::LoopbackHttpServer::Reply{200, "OK", {{"Content-Type", "image/jpeg"}}, test::jpegImage(64, 64)});
+    }
+    void TearDown() override
+    {
+        KeychainStore::setBackend(nullptr);
+        AppDelegateOwnStores::TearDown();
+    }
+
+    std::shared_ptr<test::FakeKeychainBackend> keychain = std::make_shared<test::FakeKeychainBackend>();
+    test::LoopbackHttpServer server;
+};
+
+TEST_F(AppDelegateOwnStoresSignedIn, TheSourcesRowCoverReferencesLoadThroughTheArtworkService)
+{
+    AppDelegate delegate(environment());
+    const auto load = [&](const QString& reference) {
+        return QCoro::waitFor(delegate.artworkService().loadImage(QString(), reference));
+    };
+    const QString music = path(QStringLiteral("Music"));
+    const struct {
+        const char* source;
+        // A reference of this source's rows, before its store exists.
+        QString early;
+        // Makes the store and answers a reference one of its rows carries.
+        std::function<QString()> coveredRow;
+    } cases[] = {
+        {"local files", LocalFilesPolicy::coverReference(QStringLiteral("0123456789abcdef")),
+         [&] {
+             test::writeMp3(music + QStringLiteral("/A/covered.mp3"));
+             test::embedMp3Cover(music + QStringLiteral("/A/covered.mp3"), test::jpegImage(300, 300));
+             LocalFilesStore& store = delegate.playback().localFiles();
+             EXPECT_TRUE(store.chooseFolder(music));
+             EXPECT_TRUE(test::scanEndsWith(store, 1));
+             return store.tracks().value(0).artworkURL;
+         }},
+        {"subsonic", QStringLiteral("subsonic-cover:c1"),
+         [&] {
+             SubsonicStore* store = delegate.subsonicStore();
+             // The sign-in comes from the keyring after the store is made.
+             EXPECT_TRUE(test::waitUntil([&] { return store->connection().normalizedServerURL().has_value(); }));
+             return QStringLiteral("subsonic-cover:c1");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(load(c.early), std::nullopt);
+    }
+    EXPECT_EQ(delegate.playback().builtLocalFiles(), nullptr) << "a lookup makes no store";
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/rest/getCoverArt.view")).isEmpty());
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString reference = c.coveredRow();
+        const std::optional<QImage> cover = load(reference);
+        ASSERT_TRUE(cover.has_value()) << reference.toStdString();
+        EXPECT_FALSE(cover->isNull());
     }
 }
 
