@@ -45,6 +45,7 @@
 #include "artwork/ArtworkService.h"
 #include "settings/SettingsStore.h"
 #include "lyrics/LyricsEngine.h"
+#include "lyrics/LyricsProviding.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
 #include "nowplaying/drivers/YouTubeDriver.h"
@@ -164,17 +165,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     if (settingsStore_->subsonicAwaitsSecretStore()) {
         subsonic_->answerLaunchCheck(*settingsStore_);
     }
-
-    // 8. The lyrics engine: the user's Subsonic server first (it answers
-    // only for its own songs), then LRCLIB.
-    lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
-        .network = *network_,
-        .clock = *clock_,
-        .settings = *settingsStore_,
-        .subsonic = subsonic_->session(),
-        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
-        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
-    });
 
     // 11. The panel state.
     panelState_ = std::make_unique<PanelState>();
@@ -328,6 +318,23 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             artwork_->addReferenceResolver(std::move(*resolver));
         }
     }
+
+    // 8. The lyrics engine: the sources' own songs first (the user's
+    // Subsonic server answers only for its own), then LRCLIB.
+    QList<std::shared_ptr<LyricsProviding>> sourceLyrics;
+    for (const std::unique_ptr<SourceModule>& module : sources_) {
+        if (std::shared_ptr<LyricsProviding> provider = module->lyricsProvider()) {
+            sourceLyrics.append(std::move(provider));
+        }
+    }
+    lyrics_ = std::make_unique<LyricsWiring>(LyricsWiring::Services{
+        .network = *network_,
+        .clock = *clock_,
+        .settings = *settingsStore_,
+        .sourceProviders = std::move(sourceLyrics),
+        .nowPlaying = [self] { return self ? self->playback_->builtNowPlaying() : nullptr; },
+        .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
+    });
 
     // The playback extras, over each source's backend.
     playbackExtras_ = std::make_unique<PlaybackExtrasWiring>(PlaybackExtrasWiring::Services{

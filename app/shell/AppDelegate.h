@@ -200,8 +200,6 @@ private:
     std::unique_ptr<SettingsStore> settingsStore_;
     // The updater and the crash reports.
     std::unique_ptr<UpdateCrashWiring> updatesAndCrashes_;
-    // The lyrics engine, its providers and its feed.
-    std::unique_ptr<LyricsWiring> lyrics_;
     std::unique_ptr<PanelState> panelState_;
     std::unique_ptr<ShortcutWiring> shortcuts_;
     // The Spotify sign-in, library, queue and app.
@@ -232,6 +230,9 @@ private:
     // made on the turn after launching, takes a driver of each and keeps
     // nothing of them; they go before it, as their queues play through it.
     SourceModules sources_;
+    // The lyrics engine over the sources' providers and the catalogue's, and
+    // its feed from the coordinator.
+    std::unique_ptr<LyricsWiring> lyrics_;
     // The speed, volume and mute over the sources' backends, which it holds.
     std::unique_ptr<PlaybackExtrasWiring> playbackExtras_;
     // Up Next over every source.

@@ -26,6 +26,7 @@ public:
     void reachFromSettings(SettingsReach&) override {}
     void addSettingsPages(SettingsPages& pages) override;
     PlaybackExtrasBackend& extrasBackend() override;
+    std::shared_ptr<LyricsProviding> lyricsProvider() override { return nullptr; }
     std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 

@@ -5,8 +5,6 @@
 #include "lyrics/LRCLIBProvider.h"
 #include "lyrics/LRCLIBRequestGate.h"
 #include "lyrics/LyricsEngine.h"
-#include "sources/subsonic/SubsonicClient.h"
-#include "sources/subsonic/SubsonicLyricsProvider.h"
 
 #include <QNetworkAccessManager>
 
@@ -16,11 +14,10 @@ LyricsWiring::LyricsWiring(Services services)
 {
     LRCLIBProvider::Options lrclib;
     lrclib.appID = LRCLIBProvider::configuredAppID().trimmed();
-    auto subsonicClient = std::make_shared<SubsonicClient>(services.subsonic, services.clock);
     lrclibGate_ = std::make_unique<LRCLIBRequestGate>(services.clock);
-    provider_ = std::make_unique<CompositeLyricsProvider>(QList<std::shared_ptr<LyricsProviding>>{
-        std::make_shared<SubsonicLyricsProvider>(std::move(subsonicClient)),
-        std::make_shared<LRCLIBProvider>(services.network, *lrclibGate_, services.clock, lrclib)});
+    QList<std::shared_ptr<LyricsProviding>> providers = std::move(services.sourceProviders);
+    providers.append(std::make_shared<LRCLIBProvider>(services.network, *lrclibGate_, services.clock, lrclib));
+    provider_ = std::make_unique<CompositeLyricsProvider>(std::move(providers));
     engine_ = std::make_unique<LyricsEngine>(*provider_, services.clock);
     feed_ = std::make_unique<LyricsFeed>(*engine_, services.settings, std::move(services.nowPlaying),
                                          std::move(services.adPlaying));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <functional>
 #include <memory>
 
@@ -12,20 +14,21 @@ class CompositeLyricsProvider;
 class LRCLIBRequestGate;
 class LyricsEngine;
 class LyricsFeed;
+class LyricsProviding;
 class NowPlayingService;
 class SettingsStore;
-class SubsonicSession;
 
-// The lyrics engine over its providers, the user's Subsonic server first (it
-// answers only for its own songs), then LRCLIB with the gate that paces it,
-// and the feed from the coordinator. Main thread.
+// The lyrics engine over its providers, the sources' own first (the user's
+// Subsonic server: each answers only for its own songs), then LRCLIB with
+// the gate that paces it, and the feed from the coordinator. Main thread.
 class LyricsWiring {
 public:
     struct Services {
         QNetworkAccessManager& network;
         Clock& clock;
         SettingsStore& settings;
-        SubsonicSession& subsonic;
+        // Asked in this order, before LRCLIB.
+        QList<std::shared_ptr<LyricsProviding>> sourceProviders;
         // The coordinator when it exists; whether YouTube plays an ad now.
         std::function<NowPlayingService*()> nowPlaying;
         std::function<bool()> adPlaying;

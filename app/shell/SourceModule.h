@@ -25,6 +25,7 @@ class Opener;
 class CoordinatorWiring;
 class FavoritesStore;
 class LocalFilesStore;
+class LyricsProviding;
 class MusicCatalogPlayback;
 class MusicKitController;
 class MusicLibraryAccess;
@@ -103,7 +104,8 @@ struct SettingsPages {
 // What the rest of the app asks of one source: its panel facts and seams,
 // its heart, what the library page and quick search reach of it, how a quick
 // search result of it plays, its settings pages, its Up Next seam, its
-// side of the playback extras and how its rows' cover references load. Each
+// side of the playback extras, how its rows' cover references load and the
+// lyrics of its own songs. Each
 // piece is made on first ask (the panel's on the panel's first opening, quick
 // search's on its first use, the queue with Up Next), and a source without
 // one answers none. The module outlives everything it hands out. Main thread.
@@ -175,6 +177,11 @@ public:
     // references, and none while the store behind them is not built: a
     // lookup never builds it.
     virtual std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() = 0;
+
+    // The lyrics of this source's own songs, which the engine asks before
+    // the catalogue's; it answers for no other song. None: the source has
+    // none of its own. Made at each ask; the root asks once.
+    virtual std::shared_ptr<LyricsProviding> lyricsProvider() = 0;
 
     // Up Next's seam of this source, made on the first ask; none: the source
     // has no queue of its own yet. The coordinator exists by then.

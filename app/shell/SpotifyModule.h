@@ -30,6 +30,7 @@ public:
     void reachFromSettings(SettingsReach& reach) override;
     void addSettingsPages(SettingsPages& pages) override;
     PlaybackExtrasBackend& extrasBackend() override;
+    std::shared_ptr<LyricsProviding> lyricsProvider() override { return nullptr; }
     std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() override { return std::nullopt; }
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 

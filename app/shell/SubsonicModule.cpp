@@ -6,7 +6,9 @@
 #include "playback/LocalPlaybackEngine.h"
 #include "nowplaying/drivers/SubsonicDriver.h"
 #include "sources/subsonic/SubsonicArtworkPolicy.h"
+#include "sources/subsonic/SubsonicClient.h"
 #include "sources/subsonic/SubsonicCredentialsStore.h"
+#include "sources/subsonic/SubsonicLyricsProvider.h"
 #include "sources/subsonic/SubsonicStore.h"
 #include "ui/panel/PanelStoreSeams.h"
 #include "ui/panel/SourceHearts.h"
@@ -46,6 +48,12 @@ std::optional<ArtworkService::ReferenceResolver> SubsonicModule::artworkReferenc
         }
         co_return co_await store->resolveCoverArtURL(*coverId);
     };
+}
+
+std::shared_ptr<LyricsProviding> SubsonicModule::lyricsProvider()
+{
+    return std::make_shared<SubsonicLyricsProvider>(
+        std::make_shared<SubsonicClient>(subsonic_.session(), subsonic_.clock()));
 }
 
 std::unique_ptr<SourceDriver> SubsonicModule::makeDriver(const DriverContext&)

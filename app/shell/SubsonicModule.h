@@ -31,6 +31,9 @@ public:
     void addSettingsPages(SettingsPages& pages) override;
     PlaybackExtrasBackend& extrasBackend() override;
     std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() override;
+    // Over the run's Subsonic session: the user's server knows its own
+    // songs' lyrics.
+    std::shared_ptr<LyricsProviding> lyricsProvider() override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
 
 private:

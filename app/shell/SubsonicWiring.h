@@ -49,6 +49,7 @@ public:
     SubsonicCredentialsStore& credentials() const { return *credentials_; }
     SubsonicTrustCoordinator& trust() const { return *trust_; }
     SubsonicSession& session() const { return *session_; }
+    Clock& clock() const { return clock_; }
     // Made on first use; none when the environment brings its own player.
     SubsonicStore* store();
     // None before the store is made.

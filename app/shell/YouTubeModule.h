@@ -37,6 +37,7 @@ public:
     void reachFromSettings(SettingsReach& reach) override;
     void addSettingsPages(SettingsPages&) override {}
     PlaybackExtrasBackend& extrasBackend() override;
+    std::shared_ptr<LyricsProviding> lyricsProvider() override { return nullptr; }
     std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() override { return std::nullopt; }
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // The queue plays and reads through the coordinator, and the tab, which
