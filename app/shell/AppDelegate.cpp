@@ -48,7 +48,6 @@
 #include "lyrics/LyricsProviding.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "core/UserDefaults.h"
 #include "ui/chrome/Motion.h"
 #include "ui/chrome/TrackpadGestureService.h"
@@ -69,6 +68,8 @@
 #include <QNetworkAccessManager>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
+
+#include <algorithm>
 
 namespace larkspin {
 
@@ -354,6 +355,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         .accent = *accentColors_,
         .lyrics = *lyrics_,
         .playback = *playback_,
+        .sources = sources_,
         .extras = playbackExtras(),
         .panelWindow = [this]() -> QWindow* { return panel_->window(); },
         .player = [this] { return playerModel(); },
@@ -416,8 +418,11 @@ NotchWiring* AppDelegate::notch() const
 
 bool AppDelegate::adPlaying() const
 {
-    const YouTubeDriver* youtube = playback_->youtubeDriver();
-    return youtube && youtube->isAdPlaying();
+    CoordinatorWiring* coordinator = playback_->builtCoordinator();
+    return coordinator
+           && std::any_of(sources_.begin(), sources_.end(), [coordinator](const std::unique_ptr<SourceModule>& module) {
+                  return module->playsAdvert(*coordinator);
+              });
 }
 
 bool AppDelegate::ensurePanel()

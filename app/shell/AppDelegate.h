@@ -149,7 +149,7 @@ private:
     void installLaunchSubscriptions();
     void installQueueSubscriptions();
     void startServices();
-    // Whether the coordinator's YouTube driver plays an ad.
+    // Whether a source plays an advert now, as its driver says.
     bool adPlaying() const;
     bool reduceMotion() const;
     QSet<SetupSection> unfilledSettingsPages() const;

@@ -43,7 +43,7 @@ SetupWindowCoordinator& AppDelegate::setupCoordinator()
         .notifications = *notifications_,
         .artwork = *artwork_,
         .panel = *panel_,
-        .youtubeBridge = *youtubeBridge_,
+        .programs = youtubeBridge_->browserLauncher(),
         .sources = sources_,
         .folderChooser = env_.folderChooser,
         .playback = *playback_,

@@ -1,5 +1,6 @@
 #include "app/shell/DesktopSurfacesWiring.h"
 
+#include "app/shell/CoordinatorWiring.h"
 #include "app/shell/DesktopLyricsWiring.h"
 #include "app/shell/GestureWiring.h"
 #include "app/shell/LyricsFeed.h"
@@ -39,7 +40,16 @@ void DesktopSurfacesWiring::startGestures()
         .isNotchWindow = [this](const QWindow* window) { return notch_ && notch_->isNotchWindow(window); },
         .player = s_.player,
         .nowPlaying = [this]() -> NowPlayingService& { return s_.playback.nowPlaying(); },
-        .youtube = [this] { return s_.playback.youtubeDriver(); },
+        .chosenPlayerConnected =
+            [this] {
+                const PlaybackSource chosen = s_.settings.playbackSource();
+                for (const std::unique_ptr<SourceModule>& module : s_.sources) {
+                    if (module->source() == chosen) {
+                        return module->playerConnected(s_.playback.coordinator());
+                    }
+                }
+                return false;
+            },
         .extras = [this] { return &s_.extras; },
         .log = s_.log,
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/SourceModule.h"
+
 #include <QObject>
 #include <QString>
 
@@ -49,8 +51,10 @@ public:
         AccentColorResolver& accent;
         // The lyrics engine and the feed whose notch lane the notch takes.
         LyricsWiring& lyrics;
-        // The displayed state and the YouTube driver.
+        // The displayed state and the coordinator.
         PlaybackWiring& playback;
+        // Every source, whose player the gestures ask after.
+        const SourceModules& sources;
         PlaybackExtrasController& extras;
         std::function<QWindow*()> panelWindow;
         std::function<MiniPlayerModel*()> player;

@@ -2,7 +2,6 @@
 
 #include "app/shell/GestureWindowPolicy.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "nowplaying/extras/PlaybackExtrasController.h"
 #include "platform/standin/StandinFeedback.h"
 #include "settings/SettingsStore.h"
@@ -51,10 +50,7 @@ GestureWiring::GestureWiring(Services services)
                 PlaybackExtrasController* extras = s.extras();
                 if (!extras)
                     return std::nullopt;
-                const YouTubeDriver* youtube = s.youtube();
-                return extras->slideStartLevel(
-                    s.settings.playbackSource(),
-                    youtube && GestureWindowPolicy::youtubeTabConnected(youtube->status()));
+                return extras->slideStartLevel(s.settings.playbackSource(), s.chosenPlayerConnected());
             },
             .onVolumeChange =
                 [&s](double level) {

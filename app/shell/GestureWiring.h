@@ -17,7 +17,6 @@ class PanelState;
 class PlaybackExtrasController;
 class SettingsStore;
 class TrackpadGestureService;
-class YouTubeDriver;
 
 // The one trackpad gesture service of the run and what it answers to: the
 // panel's window as the gesture window, the user's switch, the panel's
@@ -41,7 +40,9 @@ public:
         std::function<MiniPlayerModel*()> player;
         // The coordinator, for the transport while no panel exists.
         std::function<NowPlayingService&()> nowPlaying;
-        std::function<YouTubeDriver*()> youtube;
+        // Whether the chosen source's player answers now (a browser tab:
+        // connected), for where a volume slide starts.
+        std::function<bool()> chosenPlayerConnected;
         // The volume of each source; none, no volume slide.
         std::function<PlaybackExtrasController*()> extras;
         LogFunction log;

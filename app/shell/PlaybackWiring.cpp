@@ -9,7 +9,6 @@
 #include "app/shell/ScrobbleWiring.h"
 #include "nowplaying/NowPlayingService.h"
 #include "nowplaying/drivers/MusicDriver.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "settings/SettingsStore.h"
 #include "sources/localfiles/LocalFilesStore.h"
 
@@ -97,11 +96,6 @@ NowPlayingService& PlaybackWiring::nowPlaying()
 NowPlayingService* PlaybackWiring::builtNowPlaying() const
 {
     return coordinator_ ? &coordinator_->nowPlaying() : nullptr;
-}
-
-YouTubeDriver* PlaybackWiring::youtubeDriver() const
-{
-    return coordinator_ ? coordinator_->driver<YouTubeDriver>() : nullptr;
 }
 
 ScrobbleWiring& PlaybackWiring::scrobbling()

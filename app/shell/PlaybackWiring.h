@@ -26,7 +26,6 @@ class ScrobbleWiring;
 class SettingsStore;
 class SystemNowPlaying;
 class UserDefaults;
-class YouTubeDriver;
 
 // What plays: the local files' store, the coordinator with the sources'
 // drivers and the desktop's now-playing player, and the play log the
@@ -76,12 +75,13 @@ public:
     LocalFilesStore* builtLocalFiles() const { return localFiles_.get(); }
     // The coordinator, made with the stores before it on first use.
     CoordinatorWiring& coordinator();
+    // None before the coordinator is made.
+    CoordinatorWiring* builtCoordinator() const { return coordinator_.get(); }
     // The Music app and Apple Music, made on first use (before the coordinator).
     MusicWiring& music();
     NowPlayingService& nowPlaying();
     // None before the coordinator is made.
     NowPlayingService* builtNowPlaying() const;
-    YouTubeDriver* youtubeDriver() const;
     // The play log and the scrobbling services; the coordinator asks for them.
     ScrobbleWiring& scrobbling();
     // Before the process ends: the coordinator's state, then the last play

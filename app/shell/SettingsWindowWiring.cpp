@@ -11,7 +11,6 @@
 #include "app/shell/ScrobbleWiring.h"
 #include "app/shell/UserLibraryWiring.h"
 #include "app/shell/ViewTypes.h"
-#include "app/shell/YouTubeBridgeWiring.h"
 #include "artwork/ArtworkImageCache.h"
 #include "artwork/ArtworkService.h"
 #include "core/AppConfig.h"
@@ -64,10 +63,15 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     // The view types before the engine imports their module.
     registerViewTypes();
     engine_ = makeEngine();
-    setupBridge_ = std::make_unique<BridgeSetupFacts>(s_.youtubeBridge.bridge(), s_.youtubeBridge.defaults(), s_.clock);
+    SettingsReach reach;
+    for (const auto& source : s_.sources)
+        source->reachFromSettings(reach);
+    // Every run has the browser bridge's module, whose defaults the facts read.
+    Q_ASSERT(reach.bridgeDefaults);
+    setupBridge_ = std::make_unique<BridgeSetupFacts>(reach.youtubeBridge, *reach.bridgeDefaults, s_.clock);
     musicPermissions_ = std::make_unique<StandinMusicPermissions>();
     settingsOpener_ = std::make_unique<StandinSystemSettingsOpener>();
-    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), s_.youtubeBridge.browserLauncher());
+    fileRevealer_ = std::make_unique<FileManagerRevealer>(QDBusConnection::sessionBus(), s_.programs);
 
     SetupModel::Services model{s_.settings,
                                s_.clock,
@@ -80,9 +84,7 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
                                QCoreApplication::applicationFilePath(),
                                [panel = &s_.panel] { panel->showPanel(); },
                                {},
-                               [bridge = &s_.youtubeBridge](const QString& url) {
-                                   bridge->openInBrowser(url, YouTubeBrowser::chrome);
-                               },
+                               reach.openInChrome,
                                s_.log,
                                s_.musicAppInstalled};
     setupModel_ = std::make_unique<SetupModel>(std::move(model));
@@ -99,9 +101,6 @@ SettingsWindowWiring::SettingsWindowWiring(Services services)
     pageServices_ = std::make_unique<SettingsPageServices>(SettingsPageServices{
         s_.updater, s_.opener, s_.hotKeys, *announcer_, *haptics_, [clearer] { return clearer->clear(); }, s_.quit,
         ProductAddresses::websiteBase(), ProductAddresses::supportEmail()});
-    SettingsReach reach;
-    for (const auto& source : s_.sources)
-        source->reachFromSettings(reach);
     pageServices_->youtubeSignIn = reach.youtubeSignIn;
     pageServices_->songRecognition = s_.songRecognition;
     pageServices_->crashReports = s_.crashReports;

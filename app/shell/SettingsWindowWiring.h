@@ -21,6 +21,7 @@ class AccessibilityAnnouncer;
 class AppNotifications;
 class ArtworkService;
 class BridgeSetupFacts;
+class BrowserLauncher;
 class CacheClearer;
 class DesktopLyricsEnergyStatus;
 class Clock;
@@ -44,7 +45,6 @@ class UserDefaults;
 class UserLibraryWiring;
 class WindowBlur;
 class YouTubeSafariExtensionBridge;
-class YouTubeBridgeWiring;
 enum class SetupSection;
 struct SettingsPageServices;
 
@@ -67,12 +67,12 @@ public:
         AppNotifications& notifications;
         ArtworkService& artwork;
         PanelWindowController& panel;
-        // The browser bridge when it runs (attachBridge() hands a later one
-        // on), the browsers YouTube opens in and the defaults where the bridge
-        // remembers the extension's browser.
-        YouTubeBridgeWiring& youtubeBridge;
+        // Starts the desktop's programs: the file manager, where the
+        // desktop's file-manager service does not show the program's file.
+        BrowserLauncher& programs;
         // Every source: its pages, and what the other pages and the
-        // first-run card reach of it.
+        // first-run card reach of it (the browser bridge's facts too; the
+        // services hand a later bridge on through attachBridge()).
         SourceModules& sources;
         // Asks the user for a folder; Qt's folder dialog when null.
         FolderChooser* folderChooser = nullptr;

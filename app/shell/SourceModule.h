@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QVariantMap>
 
+class QSettings;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +48,7 @@ class SubsonicCredentialsStore;
 class SubsonicStore;
 class YouTubeAPIService;
 class YouTubeLibraryAccess;
+class YouTubeSafariExtensionBridge;
 class YouTubeSearchAllowance;
 class YouTubeSignIn;
 
@@ -82,6 +85,13 @@ struct QuickSearchReach {
 struct SettingsReach {
     SpotifyAppControl* spotifyApp = nullptr;
     YouTubeSignIn* youtubeSignIn = nullptr;
+    // The browser bridge as the setup's facts read it: none before the
+    // services start it (the windows are handed a later one), and the
+    // defaults where it remembers the companion extension's browser.
+    YouTubeSafariExtensionBridge* youtubeBridge = nullptr;
+    QSettings* bridgeDefaults = nullptr;
+    // Opens a web address in the Chromium browser.
+    std::function<void(const QString& url)> openInChrome;
 };
 
 // One settings window's pages, which each source adds its own to.
@@ -182,6 +192,13 @@ public:
     // the catalogue's; it answers for no other song. None: the source has
     // none of its own. Made at each ask; the root asks once.
     virtual std::shared_ptr<LyricsProviding> lyricsProvider() = 0;
+
+    // Whether the source's player answers now, as the coordinator's driver
+    // of it says (a browser tab: connected); a source that plays in the app
+    // or through a program always does. The coordinator exists by then.
+    virtual bool playerConnected(CoordinatorWiring& /*coordinator*/) const { return true; }
+    // Whether the source plays an advert now, as its driver says.
+    virtual bool playsAdvert(CoordinatorWiring& /*coordinator*/) const { return false; }
 
     // Up Next's seam of this source, made on the first ask; none: the source
     // has no queue of its own yet. The coordinator exists by then.

@@ -1,6 +1,7 @@
 #include "app/shell/YouTubeModule.h"
 
 #include "app/shell/CoordinatorWiring.h"
+#include "app/shell/GestureWindowPolicy.h"
 #include "app/shell/LibraryPageAdapters.h"
 #include "app/shell/YouTubeAccountWiring.h"
 #include "app/shell/YouTubeBridgeWiring.h"
@@ -142,6 +143,27 @@ std::unique_ptr<ResultTarget> YouTubeModule::resultTarget(QuickSearchNowPlaying&
 void YouTubeModule::reachFromSettings(SettingsReach& reach)
 {
     reach.youtubeSignIn = &account_.signIn();
+    if (YouTubeBridgeWiring* wiring = bridge_()) {
+        reach.youtubeBridge = wiring->bridge();
+        reach.bridgeDefaults = &wiring->defaults();
+    }
+    reach.openInChrome = [bridge = bridge_](const QString& url) {
+        if (YouTubeBridgeWiring* wiring = bridge()) {
+            wiring->openInBrowser(url, YouTubeBrowser::chrome);
+        }
+    };
+}
+
+bool YouTubeModule::playerConnected(CoordinatorWiring& coordinator) const
+{
+    const YouTubeDriver* youtube = coordinator.driver<YouTubeDriver>();
+    return youtube && GestureWindowPolicy::youtubeTabConnected(youtube->status());
+}
+
+bool YouTubeModule::playsAdvert(CoordinatorWiring& coordinator) const
+{
+    const YouTubeDriver* youtube = coordinator.driver<YouTubeDriver>();
+    return youtube && youtube->isAdPlaying();
 }
 
 SourceQueue* YouTubeModule::queue(CoordinatorWiring&)

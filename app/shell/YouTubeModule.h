@@ -34,11 +34,15 @@ public:
     void reachFromLibraryPage(LibraryPageReach& reach, const PanelContext& context) override;
     void reachFromQuickSearch(QuickSearchReach& reach) override;
     std::unique_ptr<ResultTarget> resultTarget(QuickSearchNowPlaying& nowPlaying, const QuickSearchReach& reach) override;
+    // The account's sign-in, and the browser bridge while it exists.
     void reachFromSettings(SettingsReach& reach) override;
     void addSettingsPages(SettingsPages&) override {}
     PlaybackExtrasBackend& extrasBackend() override;
     std::shared_ptr<LyricsProviding> lyricsProvider() override { return nullptr; }
     std::optional<ArtworkService::ReferenceResolver> artworkReferenceResolver() override { return std::nullopt; }
+    // The tab answers the bridge: the extension is on, connected and has a tab.
+    bool playerConnected(CoordinatorWiring& coordinator) const override;
+    bool playsAdvert(CoordinatorWiring& coordinator) const override;
     SourceQueue* queue(CoordinatorWiring& coordinator) override;
     // The queue plays and reads through the coordinator, and the tab, which
     // knows nothing of a list, hands every displayed state to the run.
