@@ -451,6 +451,7 @@ bool AppDelegate::ensurePanel()
                                      .updater = &updatesAndCrashes_->updater(),
                                      .openSettings = [this] { openSettings(SetupStartSection::settings); },
                                      .reduceMotion = reduceMotion(),
+                                     .adPlaying = askWhileAlive(&AppDelegate::adPlaying),
                                      .motionArtwork = motionArtwork(),
                                      .searchPane = [this]() -> QObject* { return &searchPanels_->searchPane(); },
                                      .confirmer = panelConfirmer_,

@@ -10,7 +10,6 @@
 #include "core/AppNotifications.h"
 #include "library/QueueStore.h"
 #include "nowplaying/NowPlayingService.h"
-#include "nowplaying/drivers/YouTubeDriver.h"
 #include "platform/standin/StandinFeedback.h"
 #include "settings/SettingsStore.h"
 #include "core/async/Clock.h"
@@ -154,7 +153,6 @@ void PanelWiring::panelHides()
 void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
-    YouTubeDriver* youtube = s.coordinator.driver<YouTubeDriver>();
     lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, s.clock);
     lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
         PanelLyricsCoordinator::Services{
@@ -172,7 +170,7 @@ void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
                     const SourcePanelFacts driven = factsOf(nowPlaying.playbackSource());
                     return driven.trackChangeLoading || driven.trackChangeSlow;
                 },
-            .adPlaying = [youtube] { return youtube && youtube->isAdPlaying(); },
+            .adPlaying = s.adPlaying,
             .hapticFeedback = {},
             .playerWindow = [&window]() -> const QWindow* { return window.window(); },
             .quickSearchWindow = s.quickSearchWindow,

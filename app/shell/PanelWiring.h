@@ -84,6 +84,8 @@ public:
         UpdaterController* updater = nullptr; // none: no update cue
         std::function<void()> openSettings;
         bool reduceMotion = false;
+        // Whether a source plays an advert now: the lyrics hold still.
+        std::function<bool()> adPlaying;
         // The artwork layout's album video.
         MotionArtwork& motionArtwork;
         // The search pane the scene shows, made on first use.
