@@ -42,12 +42,14 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         statusItem_ = supplied.statusItem;
     } else {
         // Our own StatusNotifierItem where a host shows one (it can carry the
-        // title as a label), Qt's tray elsewhere.
+        // title as a label), Qt's tray elsewhere, made only once it stands in.
         const QDBusConnection bus = QDBusConnection::sessionBus();
         // Both roads draw the icon's pictures from one set, made once.
         const auto icons = std::make_shared<TrayIcons>();
         ownedStatusItem_ = std::make_unique<SwitchingStatusItem>(
-            std::make_unique<TrayStatusItem>(AppConfig::displayName(), icons),
+            [icons]() -> std::unique_ptr<StatusItem> {
+                return std::make_unique<TrayStatusItem>(AppConfig::displayName(), icons);
+            },
             std::make_unique<SniStatusItem>(AppConfig::displayName(), AppConfig::bundleIdentifier(), bus, *clock_,
                                             icons),
             std::make_unique<StatusNotifierHostWatch>(bus), [log = supplied.log](const QString& message) {

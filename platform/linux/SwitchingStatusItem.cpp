@@ -5,16 +5,15 @@
 
 namespace larkspin {
 
-SwitchingStatusItem::SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<SniStatusItem> notifier,
+SwitchingStatusItem::SwitchingStatusItem(MakeTray makeTray, std::unique_ptr<SniStatusItem> notifier,
                                          std::unique_ptr<StatusNotifierHostWatch> host, LogSink log,
                                          QObject* parent)
     : StatusItem(parent)
-    , tray_(std::move(tray))
+    , makeTray_(std::move(makeTray))
     , notifier_(std::move(notifier))
     , host_(std::move(host))
     , log_(std::move(log))
 {
-    follow(*tray_);
     follow(*notifier_);
     connect(host_.get(), &StatusNotifierHostWatch::hostPresenceChanged, this, &SwitchingStatusItem::choose);
     connect(notifier_.get(), &SniStatusItem::registrationChanged, this, [this] {
@@ -52,6 +51,19 @@ void SwitchingStatusItem::follow(StatusItem& item)
     });
 }
 
+StatusItem& SwitchingStatusItem::madeTray()
+{
+    // Qt's tray icon asks the bus for a host and settles its road to the
+    // tray (its own StatusNotifierItem or an XEmbed icon) once, when the
+    // process's first one is made: made where it first stands in, it takes
+    // the road the desktop offers then, and costs nothing where ours shows.
+    if (!tray_) {
+        tray_ = makeTray_();
+        follow(*tray_);
+    }
+    return *tray_;
+}
+
 void SwitchingStatusItem::choose()
 {
     // Until the bus has said whether a host is there, neither shows.
@@ -60,7 +72,11 @@ void SwitchingStatusItem::choose()
         return;
     }
     const bool refused = notifier_->registration() == SniStatusItem::Registration::refused;
-    use(*present && !refused ? static_cast<StatusItem&>(*notifier_) : *tray_);
+    if (*present && !refused) {
+        use(*notifier_);
+    } else {
+        use(madeTray());
+    }
 }
 
 void SwitchingStatusItem::logRefusal()
@@ -118,7 +134,8 @@ bool SwitchingStatusItem::hasButton() const
 
 QFont SwitchingStatusItem::font() const
 {
-    return (active_ ? active_ : tray_.get())->font();
+    // Both items draw with the application's font.
+    return (active_ ? active_ : static_cast<StatusItem*>(notifier_.get()))->font();
 }
 
 double SwitchingStatusItem::buttonWidth() const

@@ -15,19 +15,22 @@ class StatusNotifierHostWatch;
 // otherwise, following the host as it comes and goes. Everything the item
 // was told is kept and told again to the one that takes over; only one is
 // ever shown, since a shown tray would put a second item beside ours.
+// The tray is made the first time it stands in, and kept from then on.
 class SwitchingStatusItem final : public StatusItem {
     Q_OBJECT
 public:
     using LogSink = std::function<void(const QString& message)>;
+    using MakeTray = std::function<std::unique_ptr<StatusItem>()>;
 
     // A refusal of our item is logged once each time it happens.
-    SwitchingStatusItem(std::unique_ptr<StatusItem> tray, std::unique_ptr<SniStatusItem> notifier,
+    SwitchingStatusItem(MakeTray makeTray, std::unique_ptr<SniStatusItem> notifier,
                         std::unique_ptr<StatusNotifierHostWatch> host, LogSink log = {}, QObject* parent = nullptr);
     ~SwitchingStatusItem() override;
 
     // The item in use; none until the bus has said whether a host is there.
     StatusItem* active() const { return active_; }
-    StatusItem& tray() const { return *tray_; }
+    // None until it first stood in.
+    StatusItem* tray() const { return tray_.get(); }
     SniStatusItem& notifier() const { return *notifier_; }
 
     bool hasButton() const override;
@@ -57,10 +60,12 @@ public:
 
 private:
     void follow(StatusItem& item);
+    StatusItem& madeTray();
     void choose();
     void use(StatusItem& item);
     void logRefusal();
 
+    MakeTray makeTray_;
     std::unique_ptr<StatusItem> tray_;
     std::unique_ptr<SniStatusItem> notifier_;
     std::unique_ptr<StatusNotifierHostWatch> host_;

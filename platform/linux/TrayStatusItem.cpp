@@ -75,7 +75,7 @@ void TrayStatusItem::followTrayHost() const
     // Qt answers whether a StatusNotifier tray is there by asking the bus,
     // blocking, on every question, and a click on the item asks several
     // times before the panel shows. Qt keeps to the road it found when its
-    // first tray icon was made (in the constructor, at launch); on that road
+    // first tray icon was made (in the constructor); on that road
     // the tray is there exactly while the host's watcher holds its name,
     // which is followed here instead of asked. An XEmbed tray Qt follows
     // itself. Looked into on the first question, not at launch: where our

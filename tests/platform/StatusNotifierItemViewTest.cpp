@@ -379,12 +379,18 @@ class SwitchingItemTest : public StatusNotifierItemTest {
 protected:
     void make(bool trayShows = true)
     {
-        auto tray = std::make_unique<test::FakeStatusItem>();
-        tray->tray = trayShows;
-        tray_ = tray.get();
+        // The fake is there from the start, so that the test can look at it
+        // before it is handed over; the item takes it when it first asks.
+        auto tray = std::make_shared<std::unique_ptr<test::FakeStatusItem>>(std::make_unique<test::FakeStatusItem>());
+        (*tray)->tray = trayShows;
+        tray_ = tray->get();
         auto notifier = makeItem();
         notifier_ = notifier.get();
-        item_ = std::make_unique<SwitchingStatusItem>(std::move(tray), std::move(notifier),
+        const auto makeTray = [this, tray]() -> std::unique_ptr<StatusItem> {
+            ++traysMade_;
+            return std::move(*tray);
+        };
+        item_ = std::make_unique<SwitchingStatusItem>(makeTray, std::move(notifier),
                                                       std::make_unique<StatusNotifierHostWatch>(*bus_.app),
                                                       [this](const QString& line) { logLines_.append(line); });
         QObject::connect(item_.get(), &StatusItem::showsLabelChanged, [this] { ++labelSwitches_; });
@@ -411,6 +417,7 @@ protected:
     std::unique_ptr<SwitchingStatusItem> item_;
     int labelSwitches_ = 0;
     int buttonChanges_ = 0;
+    int traysMade_ = 0;
     QStringList logLines_;
 };
 
@@ -474,6 +481,7 @@ TEST_F(SwitchingItemTest, WithoutAWatcherTheTrayShows)
 {
     make();
     EXPECT_EQ(item_->active(), tray_);
+    EXPECT_EQ(traysMade_, 1);
     tell(*item_);
     EXPECT_FALSE(item_->showsLabel());
     EXPECT_TRUE(tray_->isVisible());
@@ -508,10 +516,14 @@ TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)
     EXPECT_EQ(host_->label(service), QStringLiteral("ue Hour"));
     EXPECT_EQ(host_->itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
     EXPECT_FALSE(tray_->isVisible());
+    // Qt's tray is not even made while ours shows.
+    EXPECT_EQ(traysMade_, 0);
+    EXPECT_EQ(item_->tray(), nullptr);
 
     // The panel ends: the tray takes over with everything the item was told.
     host_->stop();
     ASSERT_TRUE(spinUntil([&] { return item_->active() == tray_; }));
+    EXPECT_EQ(traysMade_, 1);
     EXPECT_EQ(labelSwitches_, 2);
     EXPECT_FALSE(notifier_->isVisible());
     EXPECT_TRUE(tray_->isVisible());
@@ -546,6 +558,12 @@ TEST_F(SwitchingItemTest, TheItemFollowsTheHostWithItsWholeState)
     const DBusMenuLayoutItem menu = host_->layout(service, SniStatusItem::menuPath());
     EXPECT_EQ(menu.children.value(0).properties.value(QStringLiteral("label")).toString(),
               QStringLiteral("Settings now"));
+
+    // Gone once more, the panel leaves it to the same tray as before.
+    host_->stop();
+    ASSERT_TRUE(spinUntil([&] { return item_->active() == tray_; }));
+    EXPECT_TRUE(tray_->isVisible());
+    EXPECT_EQ(traysMade_, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/app/shell/LaunchedApp.h"
 #include "tests/platform/TestTrayHost.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -50,9 +51,8 @@ protected:
     // Launches the program and waits, with this thread's events flowing for
     // the tray host, until its launch has gone as far as the services it
     // starts last; empty on success, else why not.
-    QString launchToTheEnd(QProcess*& app)
+    QString launchToTheEnd(QProcess*& app, QProcessEnvironment env = {})
     {
-        QProcessEnvironment env;
         env.insert(QStringLiteral("LARKSPIN_ENABLE_LOGS"), QStringLiteral("1"));
         app = launch({}, env);
         if (!logged(QStringLiteral("listener ready (port=%1)").arg(bridgePort()), kPeerBudgetMs)) {
@@ -63,13 +63,15 @@ protected:
     }
 
     // Starts a bus monitor that prints every name-owner question asked on
-    // the bus; empty on success, else why not.
-    QString watchNameQuestions(larkspin::test::ChildProcess& monitor)
+    // the bus, and what else the match `rules` name; empty on success, else
+    // why not.
+    QString watchNameQuestions(larkspin::test::ChildProcess& monitor, const QStringList& rules = {})
     {
         monitor.prepare().setProcessChannelMode(QProcess::MergedChannels);
         if (const QString failed = monitor.start(QStringLiteral("dbus-monitor"),
-                                                 {QStringLiteral("--address"), busAddress(),
-                                                  QStringLiteral("type='method_call',member='NameHasOwner'")});
+                                                 QStringList{QStringLiteral("--address"), busAddress(),
+                                                             QStringLiteral("type='method_call',member='NameHasOwner'")}
+                                                     + rules);
             !failed.isEmpty()) {
             return failed;
         }
@@ -126,9 +128,8 @@ TEST_F(TrayLaunch, WithTheSongInTheTrayNoQmlEngineIsMade)
     EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 
-// Where our own StatusNotifierItem shows, Qt's tray icon stands by: made at
-// launch, since Qt settles how it reaches a tray with its first icon, but
-// nothing asks the bus about the tray host for it until it is used.
+// Where our own StatusNotifierItem shows, nothing asks the bus about the
+// tray host for Qt's tray icon.
 TEST_F(TrayLaunch, QtsTrayStandingByAsksTheBusNothing)
 {
     larkspin::test::ChildProcess monitor;
@@ -142,6 +143,35 @@ TEST_F(TrayLaunch, QtsTrayStandingByAsksTheBusNothing)
     ASSERT_TRUE(seen.isEmpty()) << seen.toStdString();
     EXPECT_FALSE(monitorOutput_.contains(larkspin::test::TestTrayHost::watcherName.toUtf8()))
         << monitorOutput_.constData();
+    EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
+}
+
+// Where our own StatusNotifierItem shows, Qt's tray icon is not made at all.
+// On an X desktop, Qt settles its road to a tray as its first icon is made,
+// by asking the host's watcher over the bus (its interface, then whether a
+// host is registered): the launch asks the watcher only to take our item
+// and what it knows of hosts.
+TEST_F(TrayLaunch, WhereOurItemShowsQtsTrayIsNotMade)
+{
+    larkspin::test::VirtualDisplay display;
+    const QString started = display.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    larkspin::test::ChildProcess monitor;
+    const QString up = watchNameQuestions(monitor, {QStringLiteral("type='method_call',path='/StatusNotifierWatcher'")});
+    ASSERT_TRUE(up.isEmpty()) << up.toStdString();
+    writeSettings(R"({"setupCompleted": true})");
+    QProcessEnvironment onDisplay;
+    onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
+    onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess* app = nullptr;
+    const QString down = launchToTheEnd(app, onDisplay);
+    ASSERT_TRUE(down.isEmpty()) << down.toStdString();
+    const QString seen = askedUntilSeen(monitor, QStringLiteral("larkspin.test.launched"));
+    ASSERT_TRUE(seen.isEmpty()) << seen.toStdString();
+    EXPECT_TRUE(monitorOutput_.contains("member=RegisterStatusNotifierItem")) << monitorOutput_.constData();
+    EXPECT_FALSE(monitorOutput_.contains("member=Introspect")) << monitorOutput_.constData();
+    EXPECT_FALSE(monitorOutput_.contains("IsStatusNotifierHostRegistered")) << monitorOutput_.constData();
+    EXPECT_FALSE(logText().contains(QStringLiteral("no system tray"))) << "the tray host went unseen";
     EXPECT_EQ(app->state(), QProcess::Running) << report(app).toStdString();
 }
 

@@ -245,13 +245,14 @@ TEST(StatusItemLabel, TheWatcherLeavingWhileTheTitleScrollsHandsOverToTheTray)
     test::TestTrayHost host(*bus.service);
     ASSERT_TRUE(host.start());
     ManualClock clock;
-    auto tray = std::make_unique<test::FakeStatusItem>();
-    test::FakeStatusItem* trayItem = tray.get();
+    auto tray = std::make_shared<std::unique_ptr<test::FakeStatusItem>>(std::make_unique<test::FakeStatusItem>());
+    test::FakeStatusItem* trayItem = tray->get();
     auto notifier
         = std::make_unique<SniStatusItem>(QStringLiteral("Larkspin"), QStringLiteral("larkspin"), *bus.app, clock);
     SniStatusItem* ours = notifier.get();
     const QString service = ours->serviceName();
-    SwitchingStatusItem item(std::move(tray), std::move(notifier), std::make_unique<StatusNotifierHostWatch>(*bus.app));
+    SwitchingStatusItem item([tray]() -> std::unique_ptr<StatusItem> { return std::move(*tray); }, std::move(notifier),
+                             std::make_unique<StatusNotifierHostWatch>(*bus.app));
     ASSERT_TRUE(test::spinUntil([&] { return item.active() == ours; }));
     StatusBarController::Hooks hooks;
     hooks.quit = [] {};
