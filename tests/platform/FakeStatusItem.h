@@ -9,7 +9,11 @@ namespace larkspin::test {
 class FakeStatusItem final : public StatusItem {
 public:
     bool hasButton() const override { return tray; }
-    QFont font() const override { return {}; }
+    QFont font() const override
+    {
+        ++fontsAsked;
+        return {};
+    }
     double buttonWidth() const override { return 40; }
     void setImage(const QImage& i, const QString&) override
     {
@@ -73,6 +77,9 @@ public:
     QString toolTip; // the line
     QList<MenuEntry> entries;
     int menuPopUps = 0;
+    // How often the item's font was asked for: every measure of a title's
+    // words asks first.
+    mutable int fontsAsked = 0;
 
 private:
     bool hasImage_ = false;

@@ -43,7 +43,7 @@ StatusBarController::~StatusBarController()
     }
 }
 
-void StatusBarController::install(Callbacks callbacks)
+void StatusBarController::install(Callbacks callbacks, bool iconOnly)
 {
     callbacks_ = std::move(callbacks);
     if (!installed_) {
@@ -65,8 +65,11 @@ void StatusBarController::install(Callbacks callbacks)
         }));
     }
     if (item_.hasButton()) {
-        item_.setTitle(displayName_);
+        item_.setTitle(iconOnly ? QString() : displayName_);
         item_.setImage(musicNoteImage(), displayName_);
+        if (iconOnly) {
+            item_.setAccessibilityLabel(displayName_);
+        }
     }
     item_.setVisible(true);
     // A tray cannot tell us before it opens its menu, so the menu exists

@@ -57,8 +57,10 @@ public:
 
     // Once, when launching has finished; the menu is built from the
     // callbacks given here on the next turn, before anything from outside
-    // (a click, the host's look at the menu) can reach the item.
-    void install(Callbacks callbacks);
+    // (a click, the host's look at the menu) can reach the item. Until the
+    // first title is drawn the item shows the application's name, or its
+    // icon alone when `iconOnly`.
+    void install(Callbacks callbacks, bool iconOnly = false);
 
     void updateTitle(const PlayerState& state, PlaybackSource source, bool forceLarkspinTitle,
                      bool showTransportControl, bool transportIsPlaying, bool iconOnly, MenuBarTextStyle textStyle,

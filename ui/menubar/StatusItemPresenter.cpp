@@ -25,9 +25,19 @@ void StatusItemPresenter::install(StatusBarController::Callbacks menu, std::func
 {
     afterTransportToggle_ = std::move(afterTransportToggle);
     menu.onTransportToggle = [this] { transportToggle(); };
-    // Updates arrive with their service.
-    bar_.install(std::move(menu));
-    refresh();
+    // The first title is drawn with the subscriptions, on the turn after the
+    // item shows: drawing fits the words to their width in the item's font,
+    // and Qt's first measure of a text waits until its font database is set
+    // up (fontconfig's list of every installed font), which takes longer
+    // than the rest of the launch to the item. Meanwhile the item shows what
+    // that title is without a song: the application's name, or the icon
+    // alone.
+    bar_.install(std::move(menu), songInNotch());
+}
+
+bool StatusItemPresenter::songInNotch() const
+{
+    return songInNotch_ ? songInNotch_() : settings_.nowPlayingDisplay() == NowPlayingDisplay::notch;
 }
 
 void StatusItemPresenter::installSubscriptions()
@@ -53,7 +63,7 @@ void StatusItemPresenter::installSubscriptions()
 void StatusItemPresenter::refresh()
 {
     const PlaybackSource source = settings_.playbackSource();
-    const bool notch = songInNotch_ ? songInNotch_() : settings_.nowPlayingDisplay() == NowPlayingDisplay::notch;
+    const bool notch = songInNotch();
     NowPlayingService* np = nowPlaying_();
     PlayerState state;
     if (np) {

@@ -26,11 +26,13 @@ public:
                         QObject* parent = nullptr);
     ~StatusItemPresenter() override;
 
-    // Once: the item with its menu, drawn at rest. The transport button is
-    // the presenter's; `afterTransportToggle` runs after it sent its command.
+    // Once: the item with its menu, at rest with the application's name (or
+    // its icon alone where the notch shows the song). The transport button
+    // is the presenter's; `afterTransportToggle` runs after it sent its
+    // command.
     void install(StatusBarController::Callbacks menu, std::function<void()> afterTransportToggle);
-    // Every change of the coordinator and of the menu-bar settings redraws
-    // the item from here on.
+    // The first title, and every change of the coordinator and of the
+    // menu-bar settings redraws the item from here on.
     void installSubscriptions();
 
     void refresh();
@@ -41,6 +43,8 @@ public:
     void transportToggle();
 
 private:
+    bool songInNotch() const;
+
     StatusBarController& bar_;
     SettingsStore& settings_;
     NowPlaying nowPlaying_;

@@ -8,6 +8,7 @@
 #include "core/AppConfig.h"
 #include "core/ProcessMemory.h"
 #include "core/UserDefaults.h"
+#include "core/async/NextTurn.h"
 #include "core/async/SerialQueue.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/WaylandLayerSurface.h"
@@ -83,13 +84,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The status item's first title measures its words, and Qt's first
     // measure sets up the font database over every installed font
-    // (fontconfig's list of them) and matches the application's font, a
-    // third of the time to the item. Both need only the application: they
-    // run beside the rest of the launch and are there when the title is
-    // measured, the same measure of the same font as ever. Qt's font
-    // database is safe to use from any thread; the main thread waits for it
-    // only if it gets there first. The font itself is asked for here: the
-    // desktop's theme that answers is the main thread's to ask.
+    // (fontconfig's list of them) and matches the application's font. Both
+    // need only the application: they run beside the rest of the launch and
+    // are there when the title is measured on the turn after the item
+    // shows, the same measure of the same font as ever. Qt's font database
+    // is safe to use from any thread; the main thread waits for it only if
+    // it gets there first. The font itself is asked for here: the desktop's
+    // theme that answers is the main thread's to ask.
     auto fontDatabase = std::make_unique<larkspin::SerialQueue>(QStringLiteral("Larkspin.fonts"));
     fontDatabase->async([font = QGuiApplication::font()] {
         QFontDatabase::families();
@@ -156,12 +157,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "larkspin: status item visible after %lld ms\n", (long long)started.elapsed());
     }
     // What follows serves no part of the status item, so it waits until the
-    // item is up. The font worker's work was done by the first title: the
-    // thread goes. Qt Quick's renderer is fixed by the first window, and the
+    // item is up. Qt Quick's renderer is fixed by the first window, and the
     // launch makes none before its event loop runs (the notch, the first-run
     // card and the panel all come on later turns); asking the X server for
     // its rendering extensions took up to a tenth of the time to the item.
-    fontDatabase.reset();
     larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
+    // The font worker's work is done once the first title is measured, with
+    // the rest of launching on the next turn: the thread goes after it.
+    larkspin::onNextTurn(&app, [&fontDatabase] { fontDatabase.reset(); });
     return app.exec();
 }

@@ -303,26 +303,48 @@ TEST_F(AppDelegateWithNotchChosen, TheNotchIsMadeAtLaunch)
 }
 
 // The status item shows at rest before the coordinator, its stores, the
-// system now-playing and the item's menu exist; they follow on the next turn.
+// system now-playing and the item's menu exist; they follow on the next turn,
+// and so does the first title measured in the item's font.
 TEST_F(AppDelegateView, TheItemShowsBeforeTheCoordinatorWhichFollowsOnTheNextTurn)
 {
     delegate.reset();
     item.setTitle(QString());
     item.setVisible(false);
     item.setMenu({});
+    item.fontsAsked = 0;
     delegate = std::make_unique<AppDelegate>(environment());
     delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(item.isVisible());
-    EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+    EXPECT_EQ(item.title(), u"Larkspin"_qs);
     EXPECT_EQ(delegate->playback().builtNowPlaying(), nullptr);
     // Its menu, too, waits for the turn after.
     EXPECT_TRUE(item.entries.isEmpty()) << item.entryTitles().join(u' ').toStdString();
+    EXPECT_EQ(item.fontsAsked, 0) << "a title was measured before the item showed";
 
     settle();
     ASSERT_NE(delegate->playback().builtNowPlaying(), nullptr);
     EXPECT_TRUE(item.isVisible());
     EXPECT_TRUE(item.title().startsWith(u"Larkspin"_qs));
+    EXPECT_GT(item.fontsAsked, 0) << "the first title was never measured";
+    EXPECT_EQ(item.toolTip, u"Larkspin"_qs);
     EXPECT_TRUE(item.entryTitles().contains(u"Quit Larkspin"_qs)) << item.entryTitles().join(u' ').toStdString();
+}
+
+// With the notch chosen, the item shows its icon alone from the launch on,
+// before its first title is drawn (whether the song shows in the notch then
+// follows from the desktop, once the notch is made).
+TEST_F(AppDelegateWithNotchChosen, TheItemShowsItsIconAloneFromTheLaunch)
+{
+    delegate.reset();
+    item.setTitle(u"left over"_qs);
+    item.setAccessibilityLabel(std::nullopt);
+    item.fontsAsked = 0;
+    delegate = std::make_unique<AppDelegate>(environment());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(item.isVisible());
+    EXPECT_EQ(item.title(), QString());
+    EXPECT_EQ(item.label, std::optional(u"Larkspin"_qs));
+    EXPECT_EQ(item.fontsAsked, 0);
 }
 
 // The status item's Settings entry opens the settings window; the panel
