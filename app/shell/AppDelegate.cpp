@@ -97,19 +97,6 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                  .opener = env_.opener})
     , clock_(&platform_.clock())
 {
-    if (DesktopAnimations* animations = platform_.desktopAnimations()) {
-        // The answer comes after the views exist: they follow it.
-        connect(animations, &DesktopAnimations::reduceMotionChanged, this, [this] {
-            Motion::shared().setReduceMotion(reduceMotion());
-            if (MiniPlayerModel* model = panelContent_.playerModel()) {
-                model->setReduceMotion(reduceMotion());
-            }
-            if (statusItem_) {
-                statusItem_->reduceMotionChanged();
-            }
-        });
-    }
-
     // The one artwork service; every store that looks covers up asks it.
     network_ = std::make_unique<QNetworkAccessManager>();
     artwork_ = std::make_unique<ArtworkService>(*network_, *clock_);
@@ -144,7 +131,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     subsonic_ = std::make_unique<SubsonicWiring>(*clock_, *artwork_,
                                                  SubsonicWiring::Options{
                                                      .ownPlayback = env_.subsonicPlayback == nullptr,
-                                                     .sleepWake = &platform_.sleepWake(),
+                                                     .sleepWake = [this] { return &platform_.sleepWake(); },
                                                      .localTrackChanged = localTrackChanged,
                                                      .secretStoreLock = secretStoreLock_.get(),
                                                  });
@@ -517,6 +504,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::finishLaunching()
 {
+    // The desktop's watchers, before the stores and surfaces that follow
+    // them: none of them serves the status item.
+    platform_.makeWatchers();
+    followDesktopAnimations();
     // 8. The coordinator and the stores before it (its poll task starts here).
     playback_->coordinator();
     // The trackpad gestures, before the panel that shows them.
@@ -549,6 +540,24 @@ void AppDelegate::finishLaunching()
     }
     showPanelWithoutTray();
     connect(&platform_.statusItem(), &StatusItem::buttonChanged, this, [this] { showPanelWithoutTray(); });
+}
+
+void AppDelegate::followDesktopAnimations()
+{
+    desktopAnimations_ = platform_.desktopAnimations();
+    if (!desktopAnimations_) {
+        return;
+    }
+    // The answer comes after the views exist: they follow it.
+    connect(desktopAnimations_, &DesktopAnimations::reduceMotionChanged, this, [this] {
+        Motion::shared().setReduceMotion(reduceMotion());
+        if (MiniPlayerModel* model = panelContent_.playerModel()) {
+            model->setReduceMotion(reduceMotion());
+        }
+        if (statusItem_) {
+            statusItem_->reduceMotionChanged();
+        }
+    });
 }
 
 void AppDelegate::showPanelWithoutTray()
@@ -650,7 +659,7 @@ bool AppDelegate::reduceMotion() const
     if (env_.reduceMotion) {
         return env_.reduceMotion();
     }
-    return platform_.desktopAnimations() && platform_.desktopAnimations()->reduceMotion();
+    return desktopAnimations_ && desktopAnimations_->reduceMotion();
 }
 
 std::function<bool()> AppDelegate::askWhileAlive(bool (AppDelegate::*question)() const)

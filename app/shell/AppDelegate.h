@@ -25,6 +25,7 @@ class QNetworkAccessManager;
 namespace larkspin {
 
 class AccentColorResolver;
+class DesktopAnimations;
 class DesktopSurfacesWiring;
 class ArtworkService;
 class MotionArtworkController;
@@ -142,6 +143,8 @@ private:
     void installEditMenu();
     // Everything of launching after the status item, on the turn after it.
     void finishLaunching();
+    // The desktop's animation setting, once the watchers are made.
+    void followDesktopAnimations();
     // Without a tray nothing of the app would be on screen: says so once and
     // shows the panel. The bus may tell only after launching that there is
     // no tray, so this runs again when the item learns it.
@@ -221,6 +224,9 @@ private:
 
     bool launched_ = false;
     bool shownWithoutTray_ = false;
+    // The desktop's animation setting; none before launching has finished
+    // or unless asked for.
+    DesktopAnimations* desktopAnimations_ = nullptr;
 
     // The Google account, its catalogue and the YouTube lists.
     std::unique_ptr<YouTubeAccountWiring> youtube_;

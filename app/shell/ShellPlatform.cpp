@@ -29,8 +29,24 @@
 
 namespace larkspin {
 
+namespace {
+
+QDBusConnection sessionBusNamed(const QString& name)
+{
+    return name.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(name);
+}
+
+} // namespace
+
 ShellPlatform::ShellPlatform(Supplied supplied)
-    : opener_(supplied.opener), hotKeyRegistrar_(supplied.hotKeyRegistrar)
+    : watching_{.desktopAnimations = supplied.desktopAnimations,
+                .desktopContrast = supplied.desktopContrast,
+                .powerProfiles = supplied.powerProfiles,
+                .sessionWatchers = supplied.sessionWatchers,
+                .sessionBus = supplied.sessionBus}
+    , opener_(supplied.opener)
+    , sleepWake_(supplied.sleepWake)
+    , hotKeyRegistrar_(supplied.hotKeyRegistrar)
 {
     if (supplied.clock) {
         clock_ = supplied.clock;
@@ -43,7 +59,7 @@ ShellPlatform::ShellPlatform(Supplied supplied)
     } else {
         // Our own StatusNotifierItem where a host shows one (it can carry the
         // title as a label), Qt's tray elsewhere, made only once it stands in.
-        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const QDBusConnection bus = sessionBusNamed(supplied.sessionBus);
         // Both roads draw the icon's pictures from one set, made once.
         const auto icons = std::make_shared<TrayIcons>();
         ownedStatusItem_ = std::make_unique<SwitchingStatusItem>(
@@ -86,34 +102,89 @@ ShellPlatform::ShellPlatform(Supplied supplied)
         ownedLoginItem_ = std::move(autostart);
         loginItem_ = ownedLoginItem_.get();
     }
-    if (supplied.desktopAnimations) {
-        desktopAnimations_ = std::make_unique<PortalDesktopAnimations>();
-    }
-    if (supplied.desktopContrast) {
-        desktopContrast_ = std::make_unique<PortalDesktopContrast>();
-    }
-    // A connection that was never made answers nothing: power saving stays off.
-    const QDBusConnection noBus(QStringLiteral("larkspin-no-bus"));
-    lowPowerMode_ = std::make_unique<PowerProfilesLowPowerMode>(supplied.powerProfiles ? QDBusConnection::systemBus()
-                                                                                       : noBus);
-    batteryPower_ = std::make_unique<UPowerBatteryPower>(supplied.sessionWatchers ? QDBusConnection::systemBus()
-                                                                                  : noBus);
-    loginSession_ = std::make_unique<LogindLoginSession>(supplied.sessionWatchers ? QDBusConnection::systemBus()
-                                                                                  : noBus);
-    screenSaver_ = std::make_unique<FreedesktopScreenSaver>(supplied.sessionWatchers ? QDBusConnection::sessionBus()
-                                                                                     : noBus);
-    sleepWake_ = supplied.sleepWake;
-    if (!sleepWake_) {
-        ownedSleepWake_ = std::make_unique<LogindSleepWake>(supplied.sessionWatchers ? QDBusConnection::systemBus()
-                                                                                     : noBus);
-        sleepWake_ = ownedSleepWake_.get();
-    }
     appleScriptRunner_ = supplied.appleScriptRunner;
     if (!appleScriptRunner_) {
         ownedAppleScriptRunner_ = std::make_unique<StandinAppleScriptRunner>();
         appleScriptRunner_ = ownedAppleScriptRunner_.get();
     }
     songRecognizer_ = std::make_unique<StandinSongRecognizerEngine>();
+}
+
+void ShellPlatform::makeWatchers()
+{
+    if (watchersMade_) {
+        return;
+    }
+    watchersMade_ = true;
+    // Each asks the bus as it is made (a connection to the system bus, its
+    // signals' matches, a first read), and none of it serves the status
+    // item: the launch makes them on the turn after it shows.
+    const QDBusConnection session = sessionBusNamed(watching_.sessionBus);
+    if (watching_.desktopAnimations) {
+        desktopAnimations_ = std::make_unique<PortalDesktopAnimations>(session);
+    }
+    if (watching_.desktopContrast) {
+        desktopContrast_ = std::make_unique<PortalDesktopContrast>(session);
+    }
+    // A connection that was never made answers nothing: power saving stays off.
+    const QDBusConnection noBus(QStringLiteral("larkspin-no-bus"));
+    lowPowerMode_ = std::make_unique<PowerProfilesLowPowerMode>(watching_.powerProfiles ? QDBusConnection::systemBus()
+                                                                                        : noBus);
+    batteryPower_ = std::make_unique<UPowerBatteryPower>(watching_.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                   : noBus);
+    loginSession_ = std::make_unique<LogindLoginSession>(watching_.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                   : noBus);
+    screenSaver_ = std::make_unique<FreedesktopScreenSaver>(watching_.sessionWatchers ? session : noBus);
+    if (!sleepWake_) {
+        ownedSleepWake_ = std::make_unique<LogindSleepWake>(watching_.sessionWatchers ? QDBusConnection::systemBus()
+                                                                                      : noBus);
+        sleepWake_ = ownedSleepWake_.get();
+    }
+}
+
+DesktopAnimations* ShellPlatform::desktopAnimations()
+{
+    makeWatchers();
+    return desktopAnimations_.get();
+}
+
+DesktopContrast* ShellPlatform::desktopContrast()
+{
+    makeWatchers();
+    return desktopContrast_.get();
+}
+
+LowPowerMode& ShellPlatform::lowPowerMode()
+{
+    makeWatchers();
+    return *lowPowerMode_;
+}
+
+BatteryPower& ShellPlatform::batteryPower()
+{
+    makeWatchers();
+    return *batteryPower_;
+}
+
+LoginSession& ShellPlatform::loginSession()
+{
+    makeWatchers();
+    return *loginSession_;
+}
+
+ScreenSaverState& ShellPlatform::screenSaver()
+{
+    makeWatchers();
+    return *screenSaver_;
+}
+
+SleepWake& ShellPlatform::sleepWake()
+{
+    // A sleep and wake the caller brings needs no watchers made.
+    if (!sleepWake_) {
+        makeWatchers();
+    }
+    return *sleepWake_;
 }
 
 Opener& ShellPlatform::opener()

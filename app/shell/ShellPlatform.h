@@ -27,9 +27,10 @@ class WindowBlur;
 // The desktop pieces the shell stands on: the clock, the status item, the
 // screens, the blur behind windows, the login item and the hot-key registrar. Each is the one the
 // caller brings, else the desktop's own, made here and owned to the end.
-// Beside them, the power-saving mode, the battery, the login session and the
-// screen saver, and what this system lacks: the Music
-// app, AppleScript and a song matcher.
+// Beside them, the desktop's watchers (its animation and contrast settings,
+// the power-saving mode, the battery, the login session, the screen saver,
+// sleep and wake), made on the first ask or by makeWatchers(), and what this
+// system lacks: the Music app, AppleScript and a song matcher.
 class ShellPlatform {
 public:
     struct Supplied {
@@ -49,6 +50,10 @@ public:
         std::function<void(const QString& message, const QString& category)> log;
         AppleScriptRunner* appleScriptRunner = nullptr; // the stand-in when null
         Opener* opener = nullptr;                       // the desktop's handlers when null
+        // The name of a session bus connection made beforehand, which the
+        // status item and the session's watchers use; the process's session
+        // bus when empty.
+        QString sessionBus;
     };
 
     explicit ShellPlatform(Supplied supplied);
@@ -59,23 +64,27 @@ public:
     Screens& screens() const { return *screens_; }
     WindowBlur& windowBlur() const { return *windowBlur_; }
     LoginItem& loginItem() const { return *loginItem_; }
+    // The watchers below, each asking the bus about the desktop as it is
+    // made; once, on the first ask of any of them or here, whichever comes
+    // first. Launching makes them on the turn after the status item shows.
+    void makeWatchers();
     // The desktop's animation setting, read through the portal; none unless
     // asked for.
-    DesktopAnimations* desktopAnimations() const { return desktopAnimations_.get(); }
+    DesktopAnimations* desktopAnimations();
     // The desktop's contrast setting, followed through the portal; none
     // unless asked for.
-    DesktopContrast* desktopContrast() const { return desktopContrast_.get(); }
+    DesktopContrast* desktopContrast();
     // The power-profiles daemon's power saving; never on unless asked for.
-    LowPowerMode& lowPowerMode() const { return *lowPowerMode_; }
+    LowPowerMode& lowPowerMode();
     // UPower, logind and the desktop's screen saver; unless asked for they
     // know nothing (no battery answer, no session facts, never blanked).
-    BatteryPower& batteryPower() const { return *batteryPower_; }
-    LoginSession& loginSession() const { return *loginSession_; }
-    ScreenSaverState& screenSaver() const { return *screenSaver_; }
+    BatteryPower& batteryPower();
+    LoginSession& loginSession();
+    ScreenSaverState& screenSaver();
     // Opens addresses and files with the desktop's programs; made on first use.
     Opener& opener();
     // The system's sleep and wake; logind's hears nothing unless asked for.
-    SleepWake& sleepWake() const { return *sleepWake_; }
+    SleepWake& sleepWake();
     // Made on first use: the desktop's registrar connects to the display
     // server only when the hot-key manager is made.
     HotKeyRegistrar& hotKeyRegistrar();
@@ -88,6 +97,17 @@ public:
     bool songRecognitionAvailable() const;
 
 private:
+    // What the watchers are to ask, kept for when they are made.
+    struct Watching {
+        bool desktopAnimations = false;
+        bool desktopContrast = false;
+        bool powerProfiles = false;
+        bool sessionWatchers = false;
+        QString sessionBus;
+    };
+
+    Watching watching_;
+    bool watchersMade_ = false;
     std::unique_ptr<Clock> ownedClock_;
     Clock* clock_ = nullptr;
     std::unique_ptr<StatusItem> ownedStatusItem_;

@@ -44,7 +44,7 @@ SubsonicStore* SubsonicWiring::store()
         deps.fallbackArtwork = ArtworkAdapters::subsonicFallback(artwork_);
         deps.localTrackChanged = options_.localTrackChanged;
         store_ = std::make_unique<SubsonicStore>(clock_, *session_, std::move(deps));
-        if (SleepWake* sleepWake = options_.sleepWake) {
+        if (SleepWake* sleepWake = options_.sleepWake ? options_.sleepWake() : nullptr) {
             QObject::connect(sleepWake, &SleepWake::didWake, &store_->connection(), &SubsonicConnection::systemDidWake);
         }
         if (SecretStoreLock* lock = options_.secretStoreLock) {

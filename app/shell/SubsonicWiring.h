@@ -34,8 +34,9 @@ public:
     struct Options {
         // The environment brings its own Subsonic player: no store is made.
         bool ownPlayback = true;
-        // Sleep and wake announcements; none when null.
-        SleepWake* sleepWake = nullptr;
+        // Sleep and wake announcements, asked for when the store is made;
+        // none when empty or null.
+        std::function<SleepWake*()> sleepWake;
         // The playback extras: told of every item the store's player opens.
         std::function<void()> localTrackChanged;
         // The secret store's lock: a locked store is watched (and its unlock
