@@ -126,9 +126,9 @@ struct Shown {
     How how = How::nothing;
     const char* track = nullptr; // unchecked when null
     const char* state = nullptr;
-    QString art;                 // unchecked when empty
-    std::optional<bool> loading;
-    std::optional<double> position;
+    QString art = {};            // unchecked when empty
+    std::optional<bool> loading = std::nullopt;
+    std::optional<double> position = std::nullopt;
 };
 
 void expectShown(const Report::Write& w, const Shown& s, const char* which)
