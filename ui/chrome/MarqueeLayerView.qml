@@ -183,7 +183,7 @@ Item {
     // share frames; its own timer then only stands in should they stop.
     property real loopStep: 2
     readonly property int pacedSlack: 300
-    Timer {
+    StepTimer {
         id: loopAnimation
         objectName: "loopAnimation"
         property double startedAt: 0

@@ -3,6 +3,7 @@
 #include "ui/chrome/MarqueeController.h"
 #include "ui/chrome/MarqueeFont.h"
 #include "ui/chrome/SeekbarPolicy.h"
+#include "ui/chrome/StepTimer.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QFont>
@@ -121,6 +122,7 @@ void registerMarqueeTypes()
         return;
     registered = true;
     qmlRegisterType<MarqueeController>("Larkspin", 1, 0, "MarqueeController");
+    qmlRegisterType<StepTimer>("Larkspin", 1, 0, "StepTimer");
     qmlRegisterSingletonType<MarqueeQml>("Larkspin", 1, 0, "Marquee",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new MarqueeQml; });
     qmlRegisterSingletonType<SeekbarQml>("Larkspin", 1, 0, "Seekbar",

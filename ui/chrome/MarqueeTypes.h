@@ -5,7 +5,8 @@ namespace larkspin {
 // Registers what the marquee line and the seek bar need in QML under
 // "Larkspin" 1.0: the type MarqueeController, the singleton Marquee
 // (Marquee.font(size, weight, design) → font, Marquee.textWidth(text, font)),
-// and the singleton Seekbar (the seek bar's rules, SeekbarPolicy). Call once
+// the singleton Seekbar (the seek bar's rules, SeekbarPolicy) and the type
+// StepTimer, the timer of the views that step on screen. Call once
 // before loading QML; later calls do nothing.
 void registerMarqueeTypes();
 

@@ -81,7 +81,7 @@ Item {
             bar.progress = shownProgress
         }
     }
-    Timer {
+    StepTimer {
         id: creepWait
         interval: root.pacedSlack
         onTriggered: bar.progress = root.shownProgress

@@ -80,7 +80,7 @@ Item {
         }
     }
 
-    Timer {
+    StepTimer {
         id: tickTimer
         objectName: "waveformTimer"
         interval: root.tickMs
@@ -124,7 +124,7 @@ Item {
         tickTimer.restart()
     }
 
-    Timer {
+    StepTimer {
         id: ease
         property var from: []
         property real startedAt: 0

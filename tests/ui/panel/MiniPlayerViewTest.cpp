@@ -5,6 +5,7 @@
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTransport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -244,6 +245,26 @@ TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
     EXPECT_GE(ticks.count(), 4);
     EXPECT_LE(ticks.count(), 6);
     EXPECT_LE(ownTicks.count(), 1) << "the bars' own timer fired between the title's steps";
+    Motion::shared().setReduceMotion(true);
+}
+
+// Each step of the scrolling title, with the level bars and the seek bar
+// that move with it, wakes the event loop for its timer and then for the
+// frame it asks for, and for nothing else: no event posted back to the loop
+// for a timer to fire or to start again, each of which is one more turn.
+TEST_F(PanelView, EachStepOfTheScrollingLineTakesTwoTurnsOfTheEventLoop)
+{
+    QQuickItem* marquee = playWithScrollingTitle(200);
+    ASSERT_TRUE(marquee);
+    QSignalSpy steps(marquee, SIGNAL(offsetChanged()));
+    int turns = 0;
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                           view.get(), [&turns] { ++turns; });
+    // One wait of its own, not the usual polling every few milliseconds.
+    waitUntil([] { return false; }, 1500, 1500);
+    QObject::disconnect(counting);
+    ASSERT_GT(steps.count(), 10) << "the title kept scrolling";
+    EXPECT_LE(turns, 2 * steps.count() + 4) << "steps " << steps.count();
     Motion::shared().setReduceMotion(true);
 }
 
