@@ -108,7 +108,8 @@ Item {
     }
 
     // A step of something else on screen: the bars take with it the tick
-    // due by now, or else the ease's heights of this moment.
+    // due by now, or else the ease's own step due by now, so that the ease
+    // shows the same `easeSteps` pictures whether it is paced or not.
     function step() {
         if (!tickTimer.running)
             return
@@ -116,7 +117,11 @@ Item {
         if (now >= nextTickAt) {
             tick(now)
         } else if (ease.running) {
-            ease.moveOn(0)
+            const due = Math.min(root.easeSteps, Math.floor((now - ease.startedAt) * root.easeSteps / root.easeMs))
+            if (due > ease.ownSteps) {
+                ease.ownSteps = due
+                ease.moveOn(due / root.easeSteps)
+            }
             if (ease.running)
                 ease.restart()
         }
@@ -141,11 +146,14 @@ Item {
 
         // The heights at this moment of the ease (at least `least` of it),
         // slow at both ends; at its end the levels themselves, and the ease
-        // stops.
+        // stops. Heights that did not move are not set again: each bar
+        // set anew is drawn anew.
         function moveOn(least) {
             const t = Math.min(1, Math.max(least, (Date.now() - startedAt) / root.easeMs))
             const eased = t * t * (3 - 2 * t)
-            root.heights = root.levels.map((level, i) => Math.round(from[i] + (root.maxHeight * level - from[i]) * eased))
+            const next = root.levels.map((level, i) => Math.round(from[i] + (root.maxHeight * level - from[i]) * eased))
+            if (next.some((h, i) => h !== root.heights[i]))
+                root.heights = next
             if (t >= 1)
                 stop()
         }

@@ -777,14 +777,17 @@ TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
 }
 
 // Steps of a view beside the bars take their ticks and hold the bars' own
-// timer off; once the steps stop, that timer ticks again at the bars' own
-// 0.28 s, neither stopped nor left at the longer wait it held while paced.
+// timer off, and the ease to each tick's levels keeps its own two steps
+// rather than one more picture at every step beside it; once the steps
+// stop, that timer ticks again at the bars' own 0.28 s, neither stopped nor
+// left at the longer wait it held while paced.
 TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
 {
     const auto [waveform, timer] = loadWaveform();
     ASSERT_TRUE(waveform && timer);
     QSignalSpy ticks(waveform, SIGNAL(levelsChanged()));
     QSignalSpy ownTicks(timer, SIGNAL(triggered()));
+    QSignalSpy pictures(waveform, SIGNAL(heightsChanged()));
 
     // A scrolling title's steps, 15 a second, for 1.2 s.
     for (int step = 0; step < 18; ++step) {
@@ -793,6 +796,9 @@ TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
     }
     EXPECT_GE(ticks.count(), 3) << "ticks taken at the steps";
     EXPECT_LE(ownTicks.count(), 1);
+    const int easeSteps = waveform->property("easeSteps").toInt();
+    ASSERT_EQ(easeSteps, 2);
+    EXPECT_LE(pictures.count(), easeSteps * ticks.count()) << "ticks " << ticks.count();
 
     ticks.clear();
     waitUntil([] { return false; }, 2800);
