@@ -25,8 +25,6 @@ Item {
     property real staticTrailingFadeFraction: 0
     property bool bounces: false
     property real endHold: 1.2
-    // Seconds the loop rests at its start between two passes.
-    property real loopRest: 0
     // The plain colour the line sits on, if it has one: without shader
     // effects the fade is then painted over the text in that colour.
     property color fadeColor: "transparent"
@@ -170,9 +168,9 @@ Item {
     }
 
     // Loop: rest at 0 for the start delay (once per restart), then move by
-    // one text width plus gap, linearly, then rest `loopRest` seconds, and
-    // again, forever. At the end the trailing copy stands where the leading
-    // one started, so the jump back is unseen.
+    // one text width plus gap, linearly, and again, forever, with no pause:
+    // at the end the trailing copy stands where the leading one started, so
+    // the jump back is unseen.
     // The text moves in steps of `loopStep` points on a timer, not with a
     // per-frame animation: each frame redraws the whole window (with a
     // software renderer on many desktops), so the line asks for a frame only
@@ -202,12 +200,7 @@ Item {
             const moving = Date.now() - startedAt - delayMs
             if (moving < 0)
                 return Math.max(1, Math.ceil(-moving))
-            const period = cycleMs + root.loopRest * 1000
-            const inCycle = moving % period
-            if (inCycle >= cycleMs) {
-                scrollLayer.x = 0
-                return Math.max(1, Math.ceil(period - inCycle))
-            }
+            const inCycle = moving % cycleMs
             const perStep = root.loopStep * cycleMs / distance
             const steps = Math.floor(inCycle / perStep)
             scrollLayer.x = -steps * root.loopStep

@@ -2,9 +2,7 @@ import QtQuick
 import Larkspin
 
 // The panel's marquee line: 30 points a second, 26 points between copies
-// (or 90 % of the width, whichever is more), 0.55 s before it starts, and a
-// rest of 3 s at the start after each pass, as the title of a song that
-// plays on need not move all the time (each step redraws the panel).
+// (or 90 % of the width, whichever is more), 0.55 s before it starts.
 MarqueeText {
     id: row
 
@@ -16,6 +14,5 @@ MarqueeText {
     speed: 30
     spacing: 26
     startDelay: 0.55
-    loopRest: 3
     fadeColor: PanelPalette.surface
 }

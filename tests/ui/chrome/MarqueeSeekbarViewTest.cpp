@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -237,4 +238,28 @@ TEST_F(MarqueeSeekbarView, AScrollingRowStepsOnTheDecorationsFramesWhileTheyRun)
         },
         2000))
         << "its own steps again once the decorations stop";
+}
+
+// The panel's line loops with no pause: the start delay rests it once, and at
+// the end of a pass the next one moves on at once (the trailing copy stands
+// where the leading one started, so nothing shows the jump).
+TEST_F(MarqueeSeekbarView, AScrollingRowLoopsWithNoRestBetweenPasses)
+{
+    auto* view = load(row(longTitle, true));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([&] { return view->property("offset").toDouble() < 0; }, 5000)) << "it scrolls";
+    QObject* loop = find("loopAnimation");
+    ASSERT_TRUE(loop);
+    const double cycleMs = loop->property("cycleMs").toDouble();
+    ASSERT_GT(cycleMs, 1000);
+    // A pass that began long enough ago to end 100 ms from now.
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    loop->setProperty("startedAt", now - loop->property("delayMs").toDouble() - cycleMs + 100);
+    const double passEnd = -loop->property("distance").toDouble();
+    ASSERT_TRUE(test::waitUntil([&] { return view->property("offset").toDouble() < passEnd / 2; }, 1000))
+        << "the line nears the end of its pass";
+    ASSERT_TRUE(test::waitUntil([&] { return view->property("offset").toDouble() > -4; }, 1000))
+        << "the pass ends and the line stands at its start";
+    EXPECT_TRUE(test::waitUntil([&] { return view->property("offset").toDouble() < -4; }, 1000))
+        << "the next pass moves on at once";
 }
