@@ -13,6 +13,9 @@
 // at once: the frames one line draws and the main thread's CPU time for
 // them, apart for the rows' springs and glide (the wipe held still) and for
 // the wipe alone (everything else at rest).
+// BM_PaneListGrabsOfALine, with LARKSPIN_PANE_GRABS naming a folder, saves
+// the list as drawn after every step of the same stepping over three lines
+// (step-LINE-STEP.png), to compare two builds' pixels mid-spring.
 // paneOverTime keeps the same list on screen on the system clock while the
 // song plays and while it is paused (the idle pane); bareLineOverTime is their
 // baseline of the same run, a bare window of the same size whose one text
@@ -41,6 +44,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -299,6 +303,32 @@ void BM_PaneListWipeFrames(benchmark::State& state)
     stepped.report(state, "framesPerLine");
 }
 BENCHMARK(BM_PaneListWipeFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PaneListGrabsOfALine(benchmark::State& state)
+{
+    const QString folder = qEnvironmentVariable("LARKSPIN_PANE_GRABS");
+    if (folder.isEmpty()) {
+        state.SkipWithError("LARKSPIN_PANE_GRABS names no folder");
+        return;
+    }
+    SteppedList stepped;
+    int saved = 0;
+    for (auto _ : state) {
+        for (int line = 101; line <= 103; ++line) {
+            stepped.toLine(line);
+            for (int step = 0; step < 62; ++step) {
+                stepped.frames->step(16);
+                const QString name = QStringLiteral("%1/step-%2-%3.png").arg(folder).arg(line).arg(step, 2, 10, QLatin1Char('0'));
+                if (!stepped.world.view.grabWindow().save(name)) {
+                    qFatal("could not save %s", qPrintable(name));
+                }
+                ++saved;
+            }
+        }
+    }
+    state.counters["grabs"] = saved;
+}
+BENCHMARK(BM_PaneListGrabsOfALine)->Iterations(1);
 
 // The engine's part of the step alone: the new position, the active line
 // and the views' state following it.
