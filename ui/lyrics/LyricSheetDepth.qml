@@ -90,7 +90,9 @@ Item {
         // last, so that nothing in between is drawn.
         fromDepth = { scale: shown.scale, tilt: shown.tilt, lift: shown.lift, blur: shown.blur,
                       opacity: shown.opacity }
-        moveDelay = reduceMotion ? 0 : Math.round(stagger * 1000)
+        // The new distance's stagger, read here: the `stagger` binding may
+        // not have followed the distance yet when the depth changes.
+        moveDelay = hasRow ? Math.round(LyricDepth.staggerSeconds(distance, hasDistance, reduceMotion) * 1000) : 0
         moveDuration = hasRow ? (reduceMotion ? 200 : springMs) : 0
         moveEasing = reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)
         moveClock = 0

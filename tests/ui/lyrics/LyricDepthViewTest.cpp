@@ -187,3 +187,46 @@ TEST_F(LyricDepthView, ReduceMotionKeepsFadingButNoScaleTiltOrGlide)
     const QRectF drawn = atRest->mapRectToScene(QRectF(0, 0, atRest->width(), atRest->height()));
     EXPECT_DOUBLE_EQ(drawn.width(), atRest->width());
 }
+
+// A row that changes its distance waits the stagger of the distance it
+// moves to before its depth moves: none for the new active line, 0.04 s a
+// line of distance for the others.
+TEST_F(LyricDepthView, ARowWaitsTheStaggerOfItsNewDistanceBeforeItMoves)
+{
+    struct Case {
+        int from;
+        int to;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {1, 0, 0},
+        {0, -1, 40},
+        {2, 1, 40},
+        {1, 2, 80},
+        {2, 3, 120},
+    };
+    for (const Case& c : cases) {
+        test::SteppedAnimationDriver driver;
+        driver.install();
+        const auto uninstall = qScopeGuard([&] { driver.uninstall(); });
+        show(kSheet);
+        QQuickItem* sheet = find("sheet");
+        ASSERT_TRUE(sheet);
+        test::SteppedFrames frames(window, driver);
+        sheet->setProperty("distance", c.from);
+        for (int i = 0; i < 60; ++i)
+            frames.step(16);
+        const double start = read(sheet, "shownScale");
+
+        sheet->setProperty("distance", c.to);
+        int waited = 0;
+        while (read(sheet, "shownScale") == start && waited < 400) {
+            frames.step(16);
+            waited += 16;
+        }
+        // The move's clock starts on the first step after the change; the
+        // first step on which it is past the wait moves the row.
+        EXPECT_EQ(waited, (c.waitMs / 16 + 2) * 16) << c.from << " to " << c.to;
+        root.reset();
+    }
+}
