@@ -14,12 +14,34 @@ std::optional<int> distanceOf(int distance, bool hasDistance)
 
 } // namespace
 
-QVariantMap LyricDepth::depth(int distance, bool hasDistance, bool reduceMotion) const
+QVariantMap LyricDepth::toMap(const LyricDepthPolicy::Depth& d)
 {
-    const LyricDepthPolicy::Depth d = LyricDepthPolicy::depth(distanceOf(distance, hasDistance), reduceMotion);
     return {{QStringLiteral("scale"), d.scale}, {QStringLiteral("tilt"), d.tilt},
             {QStringLiteral("lift"), d.lift},   {QStringLiteral("blur"), d.blur},
             {QStringLiteral("opacity"), d.opacity}, {QStringLiteral("parallax"), d.parallax}};
+}
+
+LyricDepthPolicy::Depth LyricDepth::fromMap(const QVariantMap& map)
+{
+    LyricDepthPolicy::Depth d;
+    const auto part = [&map](const char* name, double& into) {
+        const auto it = map.constFind(QLatin1String(name));
+        if (it != map.constEnd()) {
+            into = it->toDouble();
+        }
+    };
+    part("scale", d.scale);
+    part("tilt", d.tilt);
+    part("lift", d.lift);
+    part("blur", d.blur);
+    part("opacity", d.opacity);
+    part("parallax", d.parallax);
+    return d;
+}
+
+QVariantMap LyricDepth::depth(int distance, bool hasDistance, bool reduceMotion) const
+{
+    return toMap(LyricDepthPolicy::depth(distanceOf(distance, hasDistance), reduceMotion));
 }
 
 double LyricDepth::parallaxPoints(int distance, bool hasDistance, bool reduceMotion) const
@@ -55,17 +77,6 @@ double LyricDepth::opacityLevel() const
 double LyricDepth::stepped(double value, double target, double step) const
 {
     return FramePolicy::stepped(value, target, step);
-}
-
-double LyricDepth::travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs) const
-{
-    return LyricDepthPolicy::travel(curve, elapsedMs, delayMs, durationMs);
-}
-
-bool LyricDepth::visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
-                              double displayScale) const
-{
-    return FramePolicy::visiblyMoved(drawn, live, QSizeF(width, height), displayScale);
 }
 
 bool LyricGlideBox::glidesFor(int activeIndex)

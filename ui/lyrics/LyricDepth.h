@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QEasingCurve>
+#include "ui/lyrics/LyricDepthPolicy.h"
+
 #include <QMatrix4x4>
 #include <QObject>
 #include <QVariantMap>
@@ -17,21 +18,22 @@ class LyricDepth : public QObject {
 public:
     using QObject::QObject;
 
+    // A depth as QML holds it: {scale, tilt, lift, blur, opacity, parallax};
+    // a part the map lacks reads as the policy's default.
+    static QVariantMap toMap(const LyricDepthPolicy::Depth& depth);
+    static LyricDepthPolicy::Depth fromMap(const QVariantMap& map);
+
     double opacityLevel() const;
-    // {scale, tilt, lift, blur, opacity, parallax}.
     Q_INVOKABLE QVariantMap depth(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE double parallaxPoints(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE double staggerSeconds(int distance, bool hasDistance, bool reduceMotion) const;
     Q_INVOKABLE bool rowGlides(bool glides, int distance, bool hasDistance, bool reduceMotion) const;
-    Q_INVOKABLE double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs) const;
     // For `transform: Matrix4x4 { matrix: … }`; displayScale is the screen's
     // device pixel ratio.
     Q_INVOKABLE QMatrix4x4 matrix(double width, double height, double scale, double tilt, double lift,
                                   double restScale, double restTilt, double restLift, double displayScale) const;
     // FramePolicy: a moving value drawn in whole steps of what shows.
     Q_INVOKABLE double stepped(double value, double target, double step) const;
-    Q_INVOKABLE bool visiblyMoved(const QMatrix4x4& drawn, const QMatrix4x4& live, double width, double height,
-                                  double displayScale) const;
 };
 
 // The scrolling list's glide decision, kept for the list's whole life so

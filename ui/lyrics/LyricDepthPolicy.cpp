@@ -79,6 +79,21 @@ double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, doubl
     return curve.valueForProgress((elapsedMs - delayMs) / durationMs);
 }
 
+Depth between(const Depth& from, const Depth& to, double travel, bool blurMoves)
+{
+    if (travel == 1) {
+        return to;
+    }
+    const auto along = [travel](double a, double b) { return a + (b - a) * travel; };
+    Depth d = to;
+    d.scale = along(from.scale, to.scale);
+    d.tilt = along(from.tilt, to.tilt);
+    d.lift = along(from.lift, to.lift);
+    d.blur = blurMoves ? along(from.blur, to.blur) : to.blur;
+    d.opacity = along(from.opacity, to.opacity);
+    return d;
+}
+
 double settledness(double scale, double tilt, double lift, const Depth& rest)
 {
     const double d = std::max({std::abs(scale - rest.scale) / 0.01, 2 * std::abs(tilt - rest.tilt),

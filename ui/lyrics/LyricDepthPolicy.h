@@ -56,6 +56,11 @@ bool rowGlides(bool glides, std::optional<int> distance, bool reduceMotion);
 // before and through the wait. One clock per row so drives all of its depth.
 double travel(const QEasingCurve& curve, double elapsedMs, double delayMs, double durationMs);
 
+// The depth a row shows `travel` of the way (travel) from `from` to `to`:
+// `to` itself once it has arrived. The blur stands at `to`'s unless
+// `blurMoves` (it is drawn only where shader effects run).
+Depth between(const Depth& from, const Depth& to, double travel, bool blurMoves);
+
 // How settled a row is at (scale, tilt, lift) against its resting depth: 1
 // exactly at rest, 0 once it is 0.01 in scale, 0.5° or 1 point away.
 double settledness(double scale, double tilt, double lift, const Depth& rest);

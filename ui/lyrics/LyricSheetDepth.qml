@@ -7,7 +7,18 @@ import Larkspin
 // distance (LyricDepth), changes springing in with a stagger by distance, and
 // a short glide lag when the active line moves on by a line or two. The row
 // goes inside; it fills the width and gives the height.
-Item {
+//
+// The depth as drawn: from where the row stood when its depth last changed
+// towards `depth`, all of its parts along one spring delayed by the stagger
+// (a short ease-in-out under reduce motion). One animation per row moves one
+// clock through the wait and the spring; the depth at that clock, the row's
+// projection and what is drawn of them are worked out by LyricDepthMotion, so
+// a frame of the spring runs no script here and hands the row a value only
+// when it visibly moves (a new projection once a corner moves by half a
+// device pixel or the row comes to rest, opacity in whole levels, the glide
+// in whole device pixels). The blur is drawn only where shader effects run:
+// elsewhere it is not moved.
+LyricDepthMotion {
     id: sheet
 
     // false: the row shows unchanged.
@@ -21,7 +32,8 @@ Item {
     // The list glides into the new active line (its LyricGlideBox said so).
     property bool glides: false
     property bool reduceMotion: Motion.reduceMotion
-    property real displayScale: Screen.devicePixelRatio
+    displayScale: Screen.devicePixelRatio
+    blurMoves: Rendering.shaderEffects
 
     default property alias content: holder.data
 
@@ -30,82 +42,36 @@ Item {
     readonly property var depth: hasRow ? LyricDepth.depth(distance, hasDistance, reduceMotion)
                                         : ({ scale: 1, tilt: 0, lift: 0, blur: 0, opacity: 1, parallax: 0 })
     readonly property real stagger: hasRow ? LyricDepth.staggerSeconds(distance, hasDistance, reduceMotion) : 0
-    readonly property real parallax: hasRow ? LyricDepth.parallaxPoints(distance, hasDistance, reduceMotion) : 0
+    parallax: hasRow ? LyricDepth.parallaxPoints(distance, hasDistance, reduceMotion) : 0
     readonly property bool rowGlides: hasRow && LyricDepth.rowGlides(glides, distance, hasDistance, reduceMotion)
     readonly property int springMs: Motion.springDuration(0.45, 1)
-
-    // The depth as drawn: from where the row stood when its depth last
-    // changed towards `depth`, all of its parts along one spring delayed by
-    // the stagger (a short ease-in-out under reduce motion). One animation
-    // per row moves one clock through the wait and the spring, so a frame
-    // writes one value and the row's projection is worked out once. The blur
-    // is drawn only where shader effects run: elsewhere it is not moved.
-    property var fromDepth: null
-    property var toDepth: null
-    // Milliseconds into the move, and the move's wait, spring and curve as
-    // they were when it began.
-    property real moveClock: 0
-    property int moveDelay: 0
-    property int moveDuration: 0
-    property var moveEasing: Motion.easeInOut
-    // 0 at the start of the move, exactly 1 once it has arrived.
-    readonly property real travel: LyricDepth.travel(moveEasing, moveClock, moveDelay, moveDuration)
-    readonly property var shown: {
-        const to = toDepth || depth
-        if (travel === 1 || !fromDepth)
-            return to
-        const along = (a, b) => a + (b - a) * travel
-        return {
-            scale: along(fromDepth.scale, to.scale),
-            tilt: along(fromDepth.tilt, to.tilt),
-            lift: along(fromDepth.lift, to.lift),
-            blur: Rendering.shaderEffects ? along(fromDepth.blur, to.blur) : to.blur,
-            opacity: along(fromDepth.opacity, to.opacity)
-        }
-    }
-    readonly property real shownScale: shown.scale
-    readonly property real shownTilt: shown.tilt
-    readonly property real shownLift: shown.lift
-    readonly property real shownBlur: shown.blur
-    readonly property real shownOpacity: shown.opacity
 
     NumberAnimation {
         id: depthMove
         target: sheet
-        property: "moveClock"
+        property: "clock"
         from: 0
-        to: sheet.moveDelay + sheet.moveDuration
-        duration: sheet.moveDelay + sheet.moveDuration
     }
     onDepthChanged: {
-        const to = toDepth
-        if (!to)
-            return
-        const d = depth
-        if (d.scale === to.scale && d.tilt === to.tilt && d.lift === to.lift && d.blur === to.blur
-                && d.opacity === to.opacity)
-            return
-        depthMove.stop()
-        // From what is drawn now, also halfway through a move; the target
-        // last, so that nothing in between is drawn.
-        fromDepth = { scale: shown.scale, tilt: shown.tilt, lift: shown.lift, blur: shown.blur,
-                      opacity: shown.opacity }
         // The new distance's stagger, read here: the `stagger` binding may
         // not have followed the distance yet when the depth changes.
-        moveDelay = hasRow ? Math.round(LyricDepth.staggerSeconds(distance, hasDistance, reduceMotion) * 1000) : 0
-        moveDuration = hasRow ? (reduceMotion ? 200 : springMs) : 0
-        moveEasing = reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)
-        moveClock = 0
-        toDepth = d
-        if (moveDuration > 0)
+        const delay = hasRow ? Math.round(LyricDepth.staggerSeconds(distance, hasDistance, reduceMotion) * 1000) : 0
+        const duration = hasRow ? (reduceMotion ? 200 : springMs) : 0
+        // From what is drawn now, also halfway through a move.
+        if (!moveTo(depth, delay, duration, reduceMotion ? Motion.easeInOut : Motion.spring(0.45, 1)))
+            return
+        depthMove.stop()
+        depthMove.to = delay + duration
+        depthMove.duration = delay + duration
+        if (duration > 0)
             depthMove.start()
     }
+    Component.onCompleted: place(depth)
 
     // The two parallax legs: both follow the phase, the first later by the
     // stagger; their difference is the row's passing lag, 0 at rest.
-    property real leadLeg: phase
-    property real lagLeg: phase
-    readonly property real glideShift: parallax * (leadLeg - lagLeg)
+    leadLeg: phase
+    lagLeg: phase
 
     NumberAnimation {
         id: leadAnimation
@@ -152,47 +118,25 @@ Item {
         lagAnimation.start()
     }
 
-    // What is drawn of the springing depth: opacity in whole levels, the
-    // glide in whole device pixels, and a new projection only once a corner
-    // of the row moves by half a device pixel or the row comes to rest
-    // (FramePolicy), so the springs' tails below that draw no frames.
-    readonly property bool atRest: travel === 1
-    readonly property matrix4x4 liveMatrix: {
-        const to = toDepth || depth
-        return LyricDepth.matrix(holder.width, holder.height, shown.scale, shown.tilt, shown.lift, to.scale,
-                                 to.tilt, to.lift, displayScale)
-    }
-    property matrix4x4 drawnMatrix
-    function drawMatrix() {
-        if (atRest || LyricDepth.visiblyMoved(drawnMatrix, liveMatrix, holder.width, holder.height, displayScale))
-            drawnMatrix = liveMatrix
-    }
-    onLiveMatrixChanged: drawMatrix()
-    onAtRestChanged: drawMatrix()
-    Component.onCompleted: {
-        fromDepth = depth
-        toDepth = depth
-        drawnMatrix = liveMatrix
-    }
-
     Item {
         id: holder
         objectName: "sheetDepthContent"
         width: sheet.width
         height: sheet.height
-        opacity: LyricDepth.stepped(sheet.shown.opacity, (sheet.toDepth || sheet.depth).opacity,
-                                    LyricDepth.opacityLevel)
+        opacity: sheet.drawnOpacity
 
-        layer.enabled: sheet.shown.blur > 0 && Rendering.shaderEffects
+        // Shader effects first: without them the binding never reads the
+        // moving blur, and so is not run on every frame of the spring.
+        layer.enabled: Rendering.shaderEffects && sheet.shownBlur > 0
         layer.effect: FastBlur {
-            radius: sheet.shown.blur
+            radius: sheet.shownBlur
         }
 
         transform: [
             Matrix4x4 {
                 matrix: sheet.drawnMatrix
             },
-            Translate { y: LyricDepth.stepped(sheet.glideShift, 0, 1 / Math.max(0.01, sheet.displayScale)) }
+            Translate { y: sheet.drawnGlide }
         ]
     }
 }

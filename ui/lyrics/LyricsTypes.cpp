@@ -1,6 +1,7 @@
 #include "ui/lyrics/LyricsTypes.h"
 
 #include "ui/lyrics/LyricDepth.h"
+#include "ui/lyrics/LyricDepthMotion.h"
 #include "ui/lyrics/LyricRowPicture.h"
 #include "ui/lyrics/LyricText.h"
 #include "ui/lyrics/LyricWipeText.h"
@@ -26,6 +27,7 @@ void registerLyricsTypes()
     qmlRegisterType<LyricWipeText>("Larkspin", 1, 0, "LyricWipeText");
     qmlRegisterType<LyricRowPicture>("Larkspin", 1, 0, "LyricRowPicture");
     qmlRegisterType<LyricGlideBox>("Larkspin", 1, 0, "LyricGlideBox");
+    qmlRegisterType<LyricDepthMotion>("Larkspin", 1, 0, "LyricDepthMotion");
     qmlRegisterSingletonType<LyricDepth>("Larkspin", 1, 0, "LyricDepth",
                                          [](QQmlEngine*, QJSEngine*) { return new LyricDepth; });
     qmlRegisterSingletonType<LyricText>("Larkspin", 1, 0, "LyricText",

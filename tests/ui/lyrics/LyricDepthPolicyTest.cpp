@@ -204,3 +204,27 @@ TEST(LyricDepthPolicy, TiltRecedesTheFarEdgeThroughThePerspective)
         EXPECT_EQ(m(0, 2), 0.0f);
     }
 }
+
+TEST(LyricDepthPolicy, ARowBetweenTwoDepthsArrivesExactlyAtTheTarget)
+{
+    const Depth from{0.97, 7, 0, 1.3, 0.68, 0.28};
+    // 0.97 + (0.1 - 0.97) * 1 is not 0.1 in doubles: an arrived row stands at its target itself.
+    const Depth to{0.1, -4, 10, 0.7, 1.0, 0.15};
+    struct Case {
+        const char* what;
+        double travel;
+        bool blurMoves;
+        Depth want;
+    };
+    const Case cases[] = {
+        {"at its start", 0, true, {0.97, 7, 0, 1.3, 0.68, 0.15}},
+        {"halfway", 0.5, true, {0.535, 1.5, 5, 1.0, 0.84, 0.15}},
+        {"halfway, the blur not drawn", 0.5, false, {0.535, 1.5, 5, 0.7, 0.84, 0.15}},
+        {"past the target on the spring's overshoot", 1.5, true, {-0.335, -9.5, 15, 0.4, 1.16, 0.15}},
+        {"arrived", 1, true, to},
+    };
+    for (const Case& c : cases) {
+        expectDepth(between(from, to, c.travel, c.blurMoves), c.want, c.what);
+    }
+    EXPECT_EQ(between(from, to, 1, true), to);
+}

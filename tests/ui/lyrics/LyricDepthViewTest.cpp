@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 using namespace larkspin;
@@ -229,4 +230,49 @@ TEST_F(LyricDepthView, ARowWaitsTheStaggerOfItsNewDistanceBeforeItMoves)
         EXPECT_EQ(waited, (c.waitMs / 16 + 2) * 16) << c.from << " to " << c.to;
         root.reset();
     }
+}
+
+// A frame of a row's spring in which nothing visibly moves runs no script:
+// the spring's clock, the depth along it and what is drawn of it are worked
+// out without the row's bindings. The spring is stepped twice alike; the
+// second time the engine refuses every script on the steps that drew
+// nothing the first time, so a binding or handler run on them fails aloud.
+TEST_F(LyricDepthView, FramesOfARowsSpringThatDrawNothingRunNoScript)
+{
+    std::vector<int> drawn;
+    QList<QQmlError> refused;
+    const auto connection = QObject::connect(&engine_, &QQmlEngine::warnings,
+                                             [&](const QList<QQmlError>& errors) { refused += errors; });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(connection); });
+    for (const bool refusing : {false, true}) {
+        test::SteppedAnimationDriver driver;
+        driver.install();
+        const auto uninstall = qScopeGuard([&] { driver.uninstall(); });
+        show(kSheet);
+        test::SteppedFrames frames(window, driver);
+        for (int i = 0; i < 60; ++i)
+            frames.step(16);
+        QQuickItem* sheet = find("sheet");
+        ASSERT_TRUE(sheet);
+
+        // A line on, gliding: the row moves one nearer.
+        sheet->setProperty("glides", true);
+        sheet->setProperty("distance", 1);
+        sheet->setProperty("phase", 5);
+        for (size_t i = 0; i < 60; ++i) {
+            if (!refusing) {
+                drawn.push_back(frames.step(16));
+                continue;
+            }
+            engine_.setInterrupted(drawn[i] == 0);
+            const int now = frames.step(16);
+            engine_.setInterrupted(false);
+            EXPECT_EQ(now, drawn[i]) << "step " << i;
+        }
+        EXPECT_NEAR(read(sheet, "shownScale"), 0.978, 1e-9);
+        root.reset();
+    }
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), 0), 10) << "the spring's tail draws nothing";
+    EXPECT_TRUE(refused.isEmpty()) << refused.size() << " scripts refused on frames that drew nothing, the first at "
+                                   << refused.value(0).url().toString().toStdString() << ":" << refused.value(0).line();
 }
