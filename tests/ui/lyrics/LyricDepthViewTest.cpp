@@ -44,6 +44,21 @@ protected:
         return root->findChild<QQuickItem*>(QString::fromLatin1(holder));
     }
     double read(QObject* item, const char* property) { return item->property(property).toDouble(); }
+
+    // Steps the shown row until it rests, and answers it.
+    QQuickItem* restingSheet(test::SteppedFrames& frames)
+    {
+        for (int i = 0; i < 60; ++i)
+            frames.step(16);
+        return find("sheet");
+    }
+    // A line on, gliding: the row moves one nearer.
+    static void moveOneNearerGliding(QQuickItem* sheet)
+    {
+        sheet->setProperty("glides", true);
+        sheet->setProperty("distance", 1);
+        sheet->setProperty("phase", 5);
+    }
 };
 
 } // namespace
@@ -130,16 +145,10 @@ TEST_F(LyricDepthView, ARowsProjectionIsWorkedOutOncePerFrameOfItsSpring)
     const auto uninstall = qScopeGuard([&] { driver.uninstall(); });
     show(kSheet);
     test::SteppedFrames frames(window, driver);
-    for (int i = 0; i < 60; ++i)
-        frames.step(16);
-    QQuickItem* sheet = find("sheet");
+    QQuickItem* sheet = restingSheet(frames);
     ASSERT_TRUE(sheet);
     QSignalSpy projections(sheet, SIGNAL(liveMatrixChanged()));
-
-    // A line on, gliding: the row moves one nearer.
-    sheet->setProperty("glides", true);
-    sheet->setProperty("distance", 1);
-    sheet->setProperty("phase", 5);
+    moveOneNearerGliding(sheet);
     int moving = 0;
     for (int i = 0; i < 60; ++i) {
         const qsizetype before = projections.size();
@@ -250,15 +259,9 @@ TEST_F(LyricDepthView, FramesOfARowsSpringThatDrawNothingRunNoScript)
         const auto uninstall = qScopeGuard([&] { driver.uninstall(); });
         show(kSheet);
         test::SteppedFrames frames(window, driver);
-        for (int i = 0; i < 60; ++i)
-            frames.step(16);
-        QQuickItem* sheet = find("sheet");
+        QQuickItem* sheet = restingSheet(frames);
         ASSERT_TRUE(sheet);
-
-        // A line on, gliding: the row moves one nearer.
-        sheet->setProperty("glides", true);
-        sheet->setProperty("distance", 1);
-        sheet->setProperty("phase", 5);
+        moveOneNearerGliding(sheet);
         for (size_t i = 0; i < 60; ++i) {
             if (!refusing) {
                 drawn.push_back(frames.step(16));
