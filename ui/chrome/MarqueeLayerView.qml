@@ -70,12 +70,7 @@ Item {
         bounceAnimation.stop()
         scrollLayer.x = 0
         if (controller.motion === MarqueeController.Loop) {
-            loopAnimation.startedAt = Date.now()
-            loopAnimation.delayMs = controller.delayMs
-            loopAnimation.distance = controller.distance
-            loopAnimation.cycleMs = controller.cycleMs
-            loopAnimation.interval = Math.max(1, controller.delayMs)
-            loopAnimation.start()
+            loopAnimation.start(controller.delayMs, controller.distance, controller.cycleMs)
         } else if (controller.motion === MarqueeController.Bounce) {
             bounceHold.duration = controller.holdMs
             bounceOut.to = -controller.distance
@@ -171,59 +166,19 @@ Item {
     // one text width plus gap, linearly, and again, forever, with no pause:
     // at the end the trailing copy stands where the leading one started, so
     // the jump back is unseen.
-    // The text moves in steps of `loopStep` points on a timer, not with a
-    // per-frame animation: each frame redraws the whole window (with a
+    // The text moves in steps of `loopStep` points (MarqueeLoopStepper), not
+    // with a per-frame animation: each frame redraws the whole window (with a
     // software renderer on many desktops), so the line asks for a frame only
-    // when its text moved. The position follows the time since the restart,
-    // so late ticks never slow the line down. While the engine's seasonal
-    // decorations run, the line takes its steps on their frames instead
-    // (MarqueePacer, 15 a second, as many as its own steps), so that the two
-    // share frames; its own timer then only stands in should they stop.
+    // when its text moved. While the engine's seasonal decorations run, the
+    // line takes its steps on their frames instead (MarqueePacer, 15 a
+    // second, as many as its own steps), so that the two share frames.
     property real loopStep: 2
-    readonly property int pacedSlack: 300
-    StepTimer {
+    MarqueeLoopStepper {
         id: loopAnimation
         objectName: "loopAnimation"
-        property double startedAt: 0
-        property int delayMs: 0
-        property real distance: 0
-        property real cycleMs: 0
-        onTriggered: {
-            const wait = moveOn()
-            interval = MarqueePacer.ticking ? wait + root.pacedSlack : wait
-            start()
-        }
-
-        // Puts the text where it stands now; answers the milliseconds until
-        // its next step.
-        function moveOn() {
-            const moving = Date.now() - startedAt - delayMs
-            if (moving < 0)
-                return Math.max(1, Math.ceil(-moving))
-            const inCycle = moving % cycleMs
-            const perStep = root.loopStep * cycleMs / distance
-            const steps = Math.floor(inCycle / perStep)
-            scrollLayer.x = -steps * root.loopStep
-            return Math.max(1, Math.ceil(Math.min((steps + 1) * perStep, cycleMs) - inCycle))
-        }
-    }
-
-    Connections {
-        target: MarqueePacer
-        enabled: loopAnimation.running
-        function onFrame() {
-            if (!MarqueePacer.ticking)
-                return
-            loopAnimation.interval = loopAnimation.moveOn() + root.pacedSlack
-            loopAnimation.restart()
-        }
-        // A step already due waits for the decorations' next frame.
-        function onTickingChanged() {
-            if (MarqueePacer.ticking) {
-                loopAnimation.interval = loopAnimation.interval + root.pacedSlack
-                loopAnimation.restart()
-            }
-        }
+        target: scrollLayer
+        step: root.loopStep
+        pacer: MarqueePacer
     }
 
     // Bounce: hold, ease to the far end, hold, ease back; forever.

@@ -88,6 +88,20 @@ Bounce bounce(double textWidth, double width, double speed, double startDelay, d
     return out;
 }
 
+LoopStep loopStep(double elapsedMs, double delayMs, double distance, double cycleMs, double step)
+{
+    if (!(distance > 0) || !(cycleMs > 0) || !(step > 0) || !std::isfinite(elapsedMs))
+        return {};
+    const double moving = elapsedMs - delayMs;
+    if (moving < 0)
+        return {0, int(std::max(1.0, std::ceil(-moving)))};
+    const double inCycle = std::fmod(moving, cycleMs);
+    const double perStep = step * cycleMs / distance;
+    const double steps = std::floor(inCycle / perStep);
+    const double next = std::min((steps + 1) * perStep, cycleMs) - inCycle;
+    return {steps > 0 ? -steps * step : 0.0, int(std::max(1.0, std::ceil(next)))};
+}
+
 bool widthChangeRestarts(double width, double laidOutWidth)
 {
     return std::abs(width - laidOutWidth) > 0.75;

@@ -88,6 +88,19 @@ struct Loop {
 };
 Loop loop(double textWidth, double gap, double speed, double startDelay);
 
+// Where a looping line stands `elapsedMs` after its restart when it moves in
+// whole steps of `step` points (x, at most 0), and the milliseconds until its
+// next step (at least 1). It rests at 0 through the delay, then moves
+// `distance` points in every `cycleMs` and starts the next pass at once.
+// A loop of no distance, cycle or step stands at 0.
+struct LoopStep {
+    double x = 0;
+    int waitMs = 1;
+
+    friend bool operator==(const LoopStep&, const LoopStep&) = default;
+};
+LoopStep loopStep(double elapsedMs, double delayMs, double distance, double cycleMs, double step);
+
 // Bounce: values [0, 0, -D, -D, 0] at keyTimes (fractions of total), the
 // two moves eased, the holds still; repeats forever, no separate delay.
 struct Bounce {

@@ -2,12 +2,13 @@
 
 #include "ui/chrome/MarqueeController.h"
 #include "ui/chrome/MarqueeFont.h"
+#include "ui/chrome/MarqueeLoopStepper.h"
+#include "ui/chrome/MarqueePacer.h"
 #include "ui/chrome/SeekbarPolicy.h"
 #include "ui/chrome/StepTimer.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QFont>
-#include <QPointer>
 #include <QQmlEngine>
 
 namespace larkspin {
@@ -85,34 +86,6 @@ private:
     }
 };
 
-// The frames a scrolling line may take its steps on: its engine's seasonal
-// timeline's while decorations run there. Their 15 frames a second are
-// drawn anyway, and a line stepping between them would draw as many again.
-class MarqueePacer : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
-public:
-    explicit MarqueePacer(SeasonalTimeline* timeline) : timeline_(timeline)
-    {
-        if (timeline_) {
-            connect(timeline_, &SeasonalTimeline::hasSubscribersChanged, this, &MarqueePacer::tickingChanged);
-            connect(timeline_, &SeasonalTimeline::framed, this, &MarqueePacer::frame);
-            connect(timeline_, &SeasonalTimeline::retiring, this, [this] {
-                timeline_ = nullptr;
-                emit tickingChanged();
-            });
-        }
-    }
-    bool ticking() const { return timeline_ && timeline_->hasSubscribers(); }
-
-signals:
-    void tickingChanged();
-    void frame();
-
-private:
-    QPointer<SeasonalTimeline> timeline_;
-};
-
 } // namespace
 
 void registerMarqueeTypes()
@@ -123,6 +96,7 @@ void registerMarqueeTypes()
     registered = true;
     qmlRegisterType<MarqueeController>("Larkspin", 1, 0, "MarqueeController");
     qmlRegisterType<StepTimer>("Larkspin", 1, 0, "StepTimer");
+    qmlRegisterType<MarqueeLoopStepper>("Larkspin", 1, 0, "MarqueeLoopStepper");
     qmlRegisterSingletonType<MarqueeQml>("Larkspin", 1, 0, "Marquee",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new MarqueeQml; });
     qmlRegisterSingletonType<SeekbarQml>("Larkspin", 1, 0, "Seekbar",

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 using namespace larkspin;
 using namespace larkspin::MarqueePolicy;
@@ -178,6 +179,39 @@ TEST(MarqueePolicy, LoopMovesOneTextAndGapAtLeastOnePointASecond)
     EXPECT_DOUBLE_EQ(l.delay, 0.55);
     EXPECT_DOUBLE_EQ(loop(100, 20, 0, 0).duration, 120);
     EXPECT_DOUBLE_EQ(loop(100, 20, 0.5, 0).duration, 120);
+}
+
+// A loop of 300 points in 10 s, after a 550 ms delay, in 2-point steps: a
+// step every 66.7 ms, and the next pass right after the last step of one.
+TEST(MarqueePolicy, ALoopStepsInWholeStepsAndPassesOnWithNoRest)
+{
+    struct Case {
+        const char* what;
+        double elapsedMs;
+        LoopStep expected;
+    };
+    const Case cases[] = {
+        {"at the restart it rests through the delay", 0, {0, 550}},
+        {"late in the delay it waits for what is left", 549.5, {0, 1}},
+        {"the delay's end is the first step's start", 550, {0, 67}},
+        {"one step in", 550 + 70, {-2, 64}},
+        {"mid-pass", 550 + 5010, {-150, 57}},
+        {"the last step of a pass waits only for the cycle's end", 550 + 9990, {-298, 10}},
+        {"the next pass moves on at once, from 0", 550 + 10000, {0, 67}},
+        {"passes later it keeps the same beat", 550 + 30070, {-2, 64}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loopStep(c.elapsedMs, 550, 300, 10000, 2), c.expected) << c.what;
+    }
+}
+
+TEST(MarqueePolicy, ALoopOfNothingStandsStill)
+{
+    for (const auto& [distance, cycle, step] :
+         {std::tuple{0.0, 1000.0, 2.0}, {300.0, 0.0, 2.0}, {300.0, 1000.0, 0.0}, {-5.0, 1000.0, 2.0}}) {
+        EXPECT_EQ(loopStep(5000, 0, distance, cycle, step), (LoopStep{0, 1}));
+    }
+    EXPECT_EQ(loopStep(std::numeric_limits<double>::quiet_NaN(), 0, 300, 1000, 2), (LoopStep{0, 1}));
 }
 
 TEST(MarqueePolicy, BounceHoldsEasesAndTravelsAtLeastOneSecond)

@@ -167,7 +167,8 @@ protected:
         QStringList out;
         for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
             const bool animation = o->inherits("QQuickAbstractAnimation");
-            const bool timer = o->inherits("QQmlTimer") || o->inherits("larkspin::StepTimer");
+            const bool timer = o->inherits("QQmlTimer") || o->inherits("larkspin::StepTimer")
+                || o->inherits("larkspin::MarqueeLoopStepper");
             if ((animation || timer) && o->property("running").toBool()) {
                 const QObject* owner = o->parent();
                 out.append(QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName()
