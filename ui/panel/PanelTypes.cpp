@@ -2,6 +2,7 @@
 
 #include "ui/panel/ArtworkLyricsOverlayPolicy.h"
 #include "ui/panel/DesktopLyricsButtonPolicy.h"
+#include "ui/panel/LevelBarsMotion.h"
 #include "ui/panel/MiniPlayerModel.h"
 #include "ui/panel/MotionArtworkVideo.h"
 #include "ui/panel/PanelFrameReport.h"
@@ -141,6 +142,7 @@ void registerPanelTypes()
     qmlRegisterUncreatableType<MiniPlayerModel>("Larkspin", 1, 0, "MiniPlayerModel",
                                                 QStringLiteral("The panel's model comes from the application"));
     qmlRegisterType<MotionArtworkVideo>("Larkspin", 1, 0, "MotionArtworkVideo");
+    qmlRegisterType<LevelBarsMotion>("Larkspin", 1, 0, "LevelBarsMotion");
     qmlRegisterSingletonType<PanelFrameReport>("Larkspin", 1, 0, "PanelFrameReport", [](QQmlEngine*, QJSEngine*) {
         return new PanelFrameReport(qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_FRAMES"));
     });

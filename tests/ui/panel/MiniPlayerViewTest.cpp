@@ -231,12 +231,12 @@ TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
     ASSERT_EQ(item("compactStatusView")->property("statusCase").toString(), QStringLiteral("waveform"));
 
     QQuickItem* waveform = item("statusWaveform");
-    QObject* ownTimer = waveform->findChild<QObject*>(QStringLiteral("waveformTimer"));
-    ASSERT_TRUE(ownTimer);
+    QObject* motion = waveform->findChild<QObject*>(QStringLiteral("waveformMotion"));
+    ASSERT_TRUE(motion);
     QSignalSpy steps(marquee, SIGNAL(offsetChanged()));
     QSignalSpy bars(waveform, SIGNAL(heightsChanged()));
-    QSignalSpy ticks(waveform, SIGNAL(levelsChanged()));
-    QSignalSpy ownTicks(ownTimer, SIGNAL(triggered()));
+    QSignalSpy ticks(motion, SIGNAL(levelsChanged()));
+    QSignalSpy ownTicks(motion, SIGNAL(ownTick()));
     const int frames = framesOver(1500);
     ASSERT_GT(steps.count(), 10) << "the title kept scrolling";
     EXPECT_GT(bars.count(), 5) << "the bars kept dancing";
@@ -456,6 +456,7 @@ protected:
     {
         registerChromeTypes();
         registerMarqueeTypes();
+        registerPanelTypes();
         Motion::shared().setReduceMotion(false);
         window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
@@ -476,18 +477,18 @@ protected:
         return object;
     }
 
-    // The status line's bars on their own, and their one repeating timer.
+    // The status line's bars on their own, and what moves them.
     struct Waveform {
         QQuickItem* view = nullptr;
-        QObject* timer = nullptr;
+        QObject* motion = nullptr;
     };
     Waveform loadWaveform()
     {
         QQuickItem* view = load("import Larkspin\nWaveformView { maxHeight: 10 }");
         EXPECT_TRUE(view);
-        QObject* timer = view ? view->findChild<QObject*>(QStringLiteral("waveformTimer")) : nullptr;
-        EXPECT_TRUE(timer);
-        return {view, timer};
+        QObject* motion = view ? view->findChild<QObject*>(QStringLiteral("waveformMotion")) : nullptr;
+        EXPECT_TRUE(motion);
+        return {view, motion};
     }
 
     QQuickView window;
@@ -723,13 +724,13 @@ TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
         WaveformView { maxHeight: 10 }
     )");
     ASSERT_TRUE(waveform);
-    const auto timers = waveform->findChildren<QObject*>(QStringLiteral("waveformTimer"));
-    ASSERT_EQ(timers.size(), 1);
-    QObject* timer = timers.front();
-    EXPECT_TRUE(timer->property("running").toBool());
+    const auto motions = waveform->findChildren<QObject*>(QStringLiteral("waveformMotion"));
+    ASSERT_EQ(motions.size(), 1);
+    QObject* motion = motions.front();
+    EXPECT_TRUE(motion->property("running").toBool());
 
     for (int tick = 0; tick < 20; ++tick) {
-        QMetaObject::invokeMethod(timer, "triggered");
+        QMetaObject::invokeMethod(motion, "tick");
         const QVariantList levels = waveform->property("levels").toList();
         ASSERT_EQ(levels.size(), 4);
         for (const QVariant& level : levels) {
@@ -739,13 +740,13 @@ TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
     }
 
     waveform->setVisible(false);
-    EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_FALSE(motion->property("running").toBool());
     waveform->setVisible(true);
-    EXPECT_TRUE(timer->property("running").toBool());
+    EXPECT_TRUE(motion->property("running").toBool());
     window.hide();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(timer->property("running").toBool());
-    EXPECT_EQ(waveform->findChildren<QObject*>(QStringLiteral("waveformTimer")).size(), 1);
+    EXPECT_FALSE(motion->property("running").toBool());
+    EXPECT_EQ(waveform->findChildren<QObject*>(QStringLiteral("waveformMotion")).size(), 1);
     delete waveform;
 }
 
@@ -754,10 +755,10 @@ TEST_F(PanelPieces, WaveformRunsOneTimerOnlyWhileShownAndKeepsItsLevelsInRange)
 // that draws nothing new (a Row did, taking the tallest bar's height).
 TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
 {
-    const auto [waveform, timer] = loadWaveform();
-    ASSERT_TRUE(waveform && timer);
+    const auto [waveform, motion] = loadWaveform();
+    ASSERT_TRUE(waveform && motion);
     // The test steps the bars itself.
-    timer->setProperty("running", false);
+    motion->setProperty("active", false);
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
     const auto settled = [&] {
@@ -777,16 +778,16 @@ TEST_F(PanelPieces, EachStepOfTheWaveformBarsDrawsOneFrame)
 }
 
 // Steps of a view beside the bars take their ticks and hold the bars' own
-// timer off, and the ease to each tick's levels keeps its own two steps
+// motion off, and the ease to each tick's levels keeps its own two steps
 // rather than one more picture at every step beside it; once the steps
-// stop, that timer ticks again at the bars' own 0.28 s, neither stopped nor
+// stop, that motion ticks again at the bars' own 0.28 s, neither stopped nor
 // left at the longer wait it held while paced.
 TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
 {
-    const auto [waveform, timer] = loadWaveform();
-    ASSERT_TRUE(waveform && timer);
-    QSignalSpy ticks(waveform, SIGNAL(levelsChanged()));
-    QSignalSpy ownTicks(timer, SIGNAL(triggered()));
+    const auto [waveform, motion] = loadWaveform();
+    ASSERT_TRUE(waveform && motion);
+    QSignalSpy ticks(motion, SIGNAL(levelsChanged()));
+    QSignalSpy ownTicks(motion, SIGNAL(ownTick()));
     QSignalSpy pictures(waveform, SIGNAL(heightsChanged()));
 
     // A scrolling title's steps, 15 a second, for 1.2 s.
@@ -802,7 +803,7 @@ TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
 
     ticks.clear();
     waitUntil([] { return false; }, 2800);
-    // Ten ticks at 0.28 s; a timer left at the paced wait of up to 0.38 s
+    // Ten ticks at 0.28 s; a motion left at the paced wait of up to 0.38 s
     // would tick seven times.
     EXPECT_GE(ticks.count(), 9);
     EXPECT_LE(ticks.count(), 11);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QTimer>
+
+namespace larkspin {
+
+// What the status line's dancing bars (WaveformView.qml) show: four levels,
+// new every tick while `active` (the view on screen), and the heights drawn
+// on their way to them, eased in whole-point steps (LevelBarsPolicy). While
+// something beside the bars steps on screen (a scrolling title), each of
+// its steps calls step(): the bars take the tick due by then, or the ease's
+// step due by then, in that step's frame, and their own timer waits past
+// the next tick, waking the program only should those steps stop. Ticks
+// and steps run no script: only the bars' heights follow by binding. Like
+// the StepTimer, it runs on real time (milliseconds since the epoch). Main
+// thread.
+class LevelBarsMotion : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(double maxHeight READ maxHeight WRITE setMaxHeight NOTIFY maxHeightChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(QList<qreal> levels READ levels NOTIFY levelsChanged)
+    Q_PROPERTY(QList<int> heights READ heights NOTIFY heightsChanged)
+    // Whether the bars' own tick timer is armed.
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(int easeSteps READ easeSteps CONSTANT)
+
+public:
+    explicit LevelBarsMotion(QObject* parent = nullptr);
+
+    double maxHeight() const { return maxHeight_; }
+    void setMaxHeight(double height);
+    bool active() const { return active_; }
+    void setActive(bool active);
+    const QList<qreal>& levels() const { return levels_; }
+    const QList<int>& heights() const { return heights_; }
+    bool running() const { return ticking_; }
+    int easeSteps() const;
+
+    // New levels now, and the ease to them from the heights drawn now.
+    Q_INVOKABLE void tick();
+    // A step of something beside the bars on screen.
+    Q_INVOKABLE void step();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void maxHeightChanged();
+    void activeChanged();
+    void levelsChanged();
+    void heightsChanged();
+    void runningChanged();
+    // The bars' own timer took a tick.
+    void ownTick();
+
+private:
+    void tickAt(double now);
+    void armTick(int ms);
+    void stopTicks();
+    void onTickTimer();
+    void onEaseTimer();
+    // The ease at this moment, at least `least` of it; at its end the
+    // levels themselves, and the ease stops.
+    void easeOn(double least);
+
+    QTimer tickTimer_;
+    QTimer easeTimer_;
+    double maxHeight_ = 10;
+    bool active_ = false;
+    bool complete_ = false;
+    bool ticking_ = false;
+    bool easing_ = false;
+    QList<qreal> levels_{0.35, 0.6, 0.45, 0.7};
+    QList<int> heights_;
+    QList<int> easeFrom_;
+    double easeStartedAt_ = 0;
+    int easeOwnSteps_ = 0;
+    double nextTickAt_ = 0;
+};
+
+} // namespace larkspin
