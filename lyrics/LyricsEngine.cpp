@@ -343,17 +343,26 @@ QCoro::Task<> LyricsEngine::runFetch(LyricsTrackContext context, std::chrono::mi
         publishResult(*result, key);
         applyActiveLine(currentTime_, true);
         startSyncTicker();
-        log(QStringLiteral("lyrics loaded song=%1 lines=%2 provider=%3 synced=%4 letters=%5")
-                .arg(hashedKey(key))
-                .arg(state_.lines.size())
-                .arg(toString(result->provider), result->isSynced ? QStringLiteral("true") : QStringLiteral("false"),
-                     toString(state_.letters)));
+        logFetched(*result, key);
     } else {
         cacheResult(std::nullopt, key, signature);
         setFlags(false, false);
         publishPlain(LyricsStatus::notFound, key);
-        log(QStringLiteral("lyrics not-found song=%1").arg(hashedKey(key)));
+        logFetched(std::nullopt, key);
     }
+}
+
+void LyricsEngine::logFetched(const std::optional<LyricsResult>& answer, const QString& key) const
+{
+    if (!answer) {
+        log(QStringLiteral("lyrics not-found song=%1").arg(hashedKey(key)));
+        return;
+    }
+    log(QStringLiteral("lyrics loaded song=%1 lines=%2 provider=%3 synced=%4 letters=%5")
+            .arg(hashedKey(key))
+            .arg(state_.lines.size())
+            .arg(toString(answer->provider), answer->isSynced ? QStringLiteral("true") : QStringLiteral("false"),
+                 toString(state_.letters)));
 }
 
 void LyricsEngine::cacheResult(const std::optional<LyricsResult>& answer, const QString& key,
@@ -499,7 +508,10 @@ QCoro::Task<> LyricsEngine::runProbe(LyricsTrackContext context, QString songKey
     setFlags(answer.has_value(), answer && answer->isSynced);
     if (!consumers_.isEmpty() && followsSong(songKey) && searchMetadataSignature(*currentContext_) == signature
         && !(state_.status == LyricsStatus::success && state_.currentSongKey == songKey)) {
+        // The probe's answer came before the views' own request: it is what
+        // they show, so the log says so as it does for theirs.
         applyCachedResult(answer, *currentContext_);
+        logFetched(answer, songKey);
     }
 }
 

@@ -108,6 +108,8 @@ private:
                            std::stop_token token);
     QCoro::Task<void> runProbe(LyricsTrackContext context, QString songKey, QString signature, std::stop_token token);
     void applyCachedResult(const std::optional<LyricsResult>& answer, const LyricsTrackContext& context);
+    // What a fetch for the song of `key` found, once shown: a line of the log.
+    void logFetched(const std::optional<LyricsResult>& answer, const QString& key) const;
     CacheLookup usableCachedResult(const LyricsTrackContext& context);
     void cacheResult(const std::optional<LyricsResult>& answer, const QString& key, const QString& signature);
     bool isLatestProbe(const QString& songKey, const QString& signature) const;
