@@ -190,8 +190,14 @@ void MprisNowPlaying::publish(LogSink log)
 
 void MprisNowPlaying::setNowPlayingInfo(const Info& info)
 {
-    const QVariantMap before = playerProperties();
-    const QString trackBefore = MprisMetadata::trackId(info_);
+    // The playing position moves on four times a second, and nothing a
+    // reader is told of changes with it but a jump: such an update skips
+    // building the properties and the track's id twice over.
+    Info samePosition = info;
+    samePosition.elapsed = info_.elapsed;
+    const bool positionOnly = samePosition == info_;
+    const QVariantMap before = positionOnly ? QVariantMap() : playerProperties();
+    const QString trackBefore = positionOnly ? QString() : MprisMetadata::trackId(info_);
     const qint64 expected = positionNow();
 
     info_ = info;
@@ -199,10 +205,13 @@ void MprisNowPlaying::setNowPlayingInfo(const Info& info)
     if (!isPublished()) {
         return;
     }
-    emitPlayerChanges(before);
+    if (!positionOnly) {
+        emitPlayerChanges(before);
+    }
 
     const qint64 now = positionNow();
-    if (MprisMetadata::trackId(info_) == trackBefore && std::llabs(now - expected) > jumpThresholdMicroseconds) {
+    const bool sameTrack = positionOnly || MprisMetadata::trackId(info_) == trackBefore;
+    if (sameTrack && std::llabs(now - expected) > jumpThresholdMicroseconds) {
         emit player_->Seeked(now);
     }
 }

@@ -36,6 +36,20 @@ signals:
     void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 };
 
+// The player's Seeked signal, as a reader hears it.
+class SeekedReader : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    SeekedReader(const QString& service, const QDBusConnection& bus)
+        : QDBusAbstractInterface(service, QString::fromLatin1(MprisNowPlaying::objectPath),
+                                 "org.mpris.MediaPlayer2.Player", bus, nullptr)
+    {
+    }
+
+signals:
+    void Seeked(qlonglong position);
+};
+
 class MprisNowPlayingIntegrationTest : public test::SessionBusSuite {
 protected:
     void SetUp() override
@@ -298,6 +312,47 @@ TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChan
     const auto status = playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
     EXPECT_EQ(status.out, QStringLiteral("Stopped"));
     QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-reader"));
+}
+
+// Updates that only move the position, as the position ticker's four a
+// second do, announce nothing while the song plays on at its rate; a leap
+// of the position (a seek) is told through Seeked, and a new song is no
+// leap.
+TEST_F(MprisNowPlayingIntegrationTest, APositionThatPlaysOnIsNoNewsButALeapIsASeek)
+{
+    QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-seeks"));
+    PropertiesReader properties(player_->busName(), reader);
+    SeekedReader seeks(player_->busName(), reader);
+    int changes = 0;
+    std::vector<qlonglong> seeked;
+    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+                     [&changes](const QString&, const QVariantMap&, const QStringList&) { ++changes; });
+    QObject::connect(&seeks, &SeekedReader::Seeked, [&seeked](qlonglong at) { seeked.push_back(at); });
+
+    auto info = song();
+    player_->setNowPlayingInfo(info);
+    ASSERT_TRUE(spinUntil([&] { return changes == 1; }, 5000));
+
+    for (int tick = 0; tick < 4; ++tick) {
+        clock_.advance(std::chrono::milliseconds(250));
+        info.elapsed += 0.25;
+        player_->setNowPlayingInfo(info);
+    }
+    // A seek to 100 s.
+    info.elapsed = 100;
+    player_->setNowPlayingInfo(info);
+    ASSERT_TRUE(spinUntil([&] { return !seeked.empty(); }, 5000));
+    // Another song that starts at 0: its metadata, no seek.
+    info.title = QStringLiteral("Green Hour");
+    info.elapsed = 0;
+    player_->setNowPlayingInfo(info);
+    ASSERT_TRUE(spinUntil([&] { return changes == 2; }, 5000));
+    playerctl({QStringLiteral("-p"), QStringLiteral("larkspin"), QStringLiteral("status")});
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(changes, 2) << "the ticks announced a change";
+    EXPECT_EQ(seeked, std::vector<qlonglong>{100'000'000});
+    QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-seeks"));
 }
 
 TEST_F(MprisNowPlayingIntegrationTest, ShuffleLoopAndVolumeAreReadAndSentWhereTheSourceHasThem)
