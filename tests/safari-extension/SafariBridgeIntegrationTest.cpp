@@ -98,7 +98,11 @@ TEST_F(SafariBridge, PageStateReachesTheBridgeAndACommandItsAckComesBack)
         }
     };
     connectPage();
-    EXPECT_EQ(page->messagesNamed("LK_CONNECTED").last().userInfo->value("connected"), true);
+    // The pages are told through Safari's own completions, after the link is up.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto told = page->messagesNamed("LK_CONNECTED");
+        return !told.isEmpty() && told.last().userInfo->value("connected") == true;
+    })) << "the page is told the link is up";
 
     say("LK_STATE", pageState("Song one", true, 10, clock.nowMs()));
     ASSERT_TRUE(waitUntil([&] { return bridge->lastState().has_value(); }));
