@@ -34,6 +34,8 @@ Item {
     readonly property bool scrolling: controller.scrolling
     // Where the moving text stands: it changes at each step.
     readonly property real offset: scrollLayer.x
+    // What steps a looping line (its `stepped` signal follows each step).
+    readonly property alias loopStepper: loopAnimation
 
     implicitHeight: controller.lineHeight
     clip: true

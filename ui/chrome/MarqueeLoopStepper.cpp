@@ -83,8 +83,10 @@ int MarqueeLoopStepper::moveOn()
 {
     const double elapsed = double(QDateTime::currentMSecsSinceEpoch()) - startedAt_;
     const MarqueePolicy::LoopStep at = MarqueePolicy::loopStep(elapsed, delayMs_, distance_, cycleMs_, step_);
-    if (target_)
+    if (target_ && target_->x() != at.x) {
         target_->setX(at.x);
+        emit stepped();
+    }
     return at.waitMs;
 }
 

@@ -61,6 +61,9 @@ signals:
     void pacerChanged();
     void runningChanged();
     void timingChanged();
+    // The row moved by a step: what moves beside the line may move in the
+    // same frame (the level bars, LevelBarsMotion's pacer).
+    void stepped();
 
 private:
     // Puts the target where the line stands now; answers the milliseconds

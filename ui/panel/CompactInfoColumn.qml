@@ -65,13 +65,13 @@ Item {
                 }
             }
 
-            // The bars of the status line and the seek bar's creep move with
-            // the title's steps while it scrolls, so that they share frames.
+            // The seek bar's creep moves with the title's steps while it
+            // scrolls, so that they share frames (the status line's bars
+            // take them from its stepper).
             Connections {
                 target: title.current
                 ignoreUnknownSignals: true
                 function onOffsetChanged() {
-                    statusView.step()
                     seekbar.step()
                 }
             }
@@ -266,6 +266,7 @@ Item {
             StatusView {
                 id: statusView
                 objectName: "compactStatusView"
+                pacer: title.current ? title.current.loopStepper ?? null : null
                 visible: !root.model.status.hasStatusDisplay
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -35,6 +35,17 @@ int LevelBarsMotion::easeSteps() const
     return LevelBarsPolicy::kEaseSteps;
 }
 
+void LevelBarsMotion::setPacer(MarqueeLoopStepper* pacer)
+{
+    if (pacer_ == pacer)
+        return;
+    disconnect(paced_);
+    pacer_ = pacer;
+    if (pacer_)
+        paced_ = connect(pacer_, &MarqueeLoopStepper::stepped, this, &LevelBarsMotion::step);
+    emit pacerChanged();
+}
+
 void LevelBarsMotion::setMaxHeight(double height)
 {
     if (maxHeight_ == height)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/chrome/MarqueeLoopStepper.h"
+
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
 
@@ -10,8 +13,8 @@ namespace larkspin {
 // What the status line's dancing bars (WaveformView.qml) show: four levels,
 // new every tick while `active` (the view on screen), and the heights drawn
 // on their way to them, eased in whole-point steps (LevelBarsPolicy). While
-// something beside the bars steps on screen (a scrolling title), each of
-// its steps calls step(): the bars take the tick due by then, or the ease's
+// something beside the bars steps on screen (a scrolling title, `pacer`),
+// each of its steps is a step(): the bars take the tick due by then, or the ease's
 // step due by then, in that step's frame, and their own timer waits past
 // the next tick, waking the program only should those steps stop. Ticks
 // and steps run no script: only the bars' heights follow by binding. Like
@@ -27,6 +30,9 @@ class LevelBarsMotion : public QObject, public QQmlParserStatus {
     // Whether the bars' own tick timer is armed.
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(int easeSteps READ easeSteps CONSTANT)
+    // The scrolling line beside the bars, whose steps pace them; none
+    // while nothing scrolls.
+    Q_PROPERTY(larkspin::MarqueeLoopStepper* pacer READ pacer WRITE setPacer NOTIFY pacerChanged)
 
 public:
     explicit LevelBarsMotion(QObject* parent = nullptr);
@@ -39,6 +45,8 @@ public:
     const QList<int>& heights() const { return heights_; }
     bool running() const { return ticking_; }
     int easeSteps() const;
+    MarqueeLoopStepper* pacer() const { return pacer_; }
+    void setPacer(MarqueeLoopStepper* pacer);
 
     // New levels now, and the ease to them from the heights drawn now.
     Q_INVOKABLE void tick();
@@ -54,6 +62,7 @@ signals:
     void levelsChanged();
     void heightsChanged();
     void runningChanged();
+    void pacerChanged();
     // The bars' own timer took a tick.
     void ownTick();
 
@@ -69,6 +78,8 @@ private:
 
     QTimer tickTimer_;
     QTimer easeTimer_;
+    QPointer<MarqueeLoopStepper> pacer_;
+    QMetaObject::Connection paced_;
     double maxHeight_ = 10;
     bool active_ = false;
     bool complete_ = false;

@@ -10,13 +10,9 @@ Item {
     required property QtObject model
 
     readonly property string statusCase: model.statusCase
-
-    // A step of something beside the line on screen (a scrolling title):
-    // the dancing bars move with it.
-    function step() {
-        if (statusCase === "waveform" && loader.item)
-            loader.item.step()
-    }
+    // A scrolling title's stepper beside the line, if any: the dancing bars
+    // move with its steps.
+    property QtObject pacer: null
 
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -65,6 +61,7 @@ Item {
         WaveformView {
             objectName: "statusWaveform"
             maxHeight: 10
+            pacer: root.pacer
         }
     }
 

@@ -5,9 +5,9 @@ import Larkspin
 // window are on screen: LevelBarsMotion draws new levels at each tick and
 // eases the bars to them in whole-point steps rather than as a per-frame
 // animation (each frame is a turn of the window's render loop, and bars 10
-// points tall show no more than that). While something beside them steps on
-// screen (a scrolling title), the bars move with its steps instead (step()),
-// so that the two share their frames.
+// points tall show no more than that). While a scrolling title beside them
+// steps on screen (`pacer`), the bars move with its steps instead, so that
+// the two share their frames.
 Item {
     id: root
 
@@ -17,6 +17,8 @@ Item {
     // The heights drawn, in whole points, on their way to `levels`.
     property var heights: motion.heights
     readonly property int easeSteps: motion.easeSteps
+    // The scrolling title's stepper (MarqueeLayerView's loopStepper), if any.
+    property QtObject pacer: null
 
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
 
@@ -26,16 +28,12 @@ Item {
     implicitWidth: 4 * (barWidth + barSpacing) - barSpacing
     implicitHeight: maxHeight
 
-    // A step of something else on screen.
-    function step() {
-        motion.step()
-    }
-
     LevelBarsMotion {
         id: motion
         objectName: "waveformMotion"
         maxHeight: root.maxHeight
         active: root.onScreen
+        pacer: root.pacer
     }
 
     // The bars stand at fixed places in a box of the full height, each

@@ -792,7 +792,7 @@ TEST_F(PanelPieces, TheWaveformTicksOnItsOwnOnceTheStepsBesideItStop)
 
     // A scrolling title's steps, 15 a second, for 1.2 s.
     for (int step = 0; step < 18; ++step) {
-        QMetaObject::invokeMethod(waveform, "step");
+        QMetaObject::invokeMethod(motion, "step");
         waitUntil([] { return false; }, 67);
     }
     EXPECT_GE(ticks.count(), 3) << "ticks taken at the steps";
