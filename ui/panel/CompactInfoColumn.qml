@@ -32,6 +32,10 @@ Item {
             objectName: "titleRow"
             width: parent.width
             height: 18
+            // The scrolling title's stepper: the bars of the status line and
+            // the seek bar's creep move with its steps, so that they share
+            // frames.
+            readonly property QtObject stepper: title.current ? title.current.loopStepper ?? null : null
 
             PanelIdentitySwap {
                 id: title
@@ -62,17 +66,6 @@ Item {
                         animated: root.model.marqueeActive
                         edgeFade: 10
                     }
-                }
-            }
-
-            // The seek bar's creep moves with the title's steps while it
-            // scrolls, so that they share frames (the status line's bars
-            // take them from its stepper).
-            Connections {
-                target: title.current
-                ignoreUnknownSignals: true
-                function onOffsetChanged() {
-                    seekbar.step()
                 }
             }
 
@@ -266,7 +259,7 @@ Item {
             StatusView {
                 id: statusView
                 objectName: "compactStatusView"
-                pacer: title.current ? title.current.loopStepper ?? null : null
+                pacer: titleRow.stepper
                 visible: !root.model.status.hasStatusDisplay
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -292,6 +285,7 @@ Item {
                 hitHeight: 8
                 resting: false
                 model: root.model
+                pacer: titleRow.stepper
                 opacity: root.model.duration > 0.25 ? 1.0 : 0.35
                 enabled: root.model.duration > 0.25
             }

@@ -56,35 +56,24 @@ Item {
     }
     onShownProgressChanged: {
         progressEase.stop()
-        creepWait.stop()
+        creepPacing.release()
         if (!root.model.seekbarCreeping && Math.abs(shownProgress - bar.progress) * bar.width > 2) {
             progressEase.to = shownProgress
             progressEase.start()
-        } else if (root.model.seekbarCreeping && Date.now() - lastStepAt < pacedSlack) {
-            creepWait.start()
-        } else {
+        } else if (!(root.model.seekbarCreeping && creepPacing.hold())) {
             bar.progress = shownProgress
         }
     }
     Component.onCompleted: bar.progress = shownProgress
 
-    // While something beside the bar steps on screen (a scrolling title,
-    // 15 steps a second), the creep waits for its next step and is drawn in
-    // that step's frame rather than in one of its own; the timer stands in
-    // should that step not come.
-    property double lastStepAt: 0
-    readonly property int pacedSlack: 100
-    function step() {
-        lastStepAt = Date.now()
-        if (creepWait.running) {
-            creepWait.stop()
-            bar.progress = shownProgress
-        }
-    }
-    StepTimer {
-        id: creepWait
-        interval: root.pacedSlack
-        onTriggered: bar.progress = root.shownProgress
+    // While a scrolling title beside the bar steps on screen (`pacer`, its
+    // stepper, 15 steps a second), the creep waits for its next step and is
+    // drawn in that step's frame rather than in one of its own.
+    property QtObject pacer: null
+    CreepPacing {
+        id: creepPacing
+        pacer: root.pacer
+        onDue: bar.progress = root.shownProgress
     }
 
     NumberAnimation {

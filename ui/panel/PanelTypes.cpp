@@ -1,6 +1,7 @@
 #include "ui/panel/PanelTypes.h"
 
 #include "ui/panel/ArtworkLyricsOverlayPolicy.h"
+#include "ui/panel/CreepPacing.h"
 #include "ui/panel/DesktopLyricsButtonPolicy.h"
 #include "ui/panel/LevelBarsMotion.h"
 #include "ui/panel/MiniPlayerModel.h"
@@ -143,6 +144,7 @@ void registerPanelTypes()
                                                 QStringLiteral("The panel's model comes from the application"));
     qmlRegisterType<MotionArtworkVideo>("Larkspin", 1, 0, "MotionArtworkVideo");
     qmlRegisterType<LevelBarsMotion>("Larkspin", 1, 0, "LevelBarsMotion");
+    qmlRegisterType<CreepPacing>("Larkspin", 1, 0, "CreepPacing");
     qmlRegisterSingletonType<PanelFrameReport>("Larkspin", 1, 0, "PanelFrameReport", [](QQmlEngine*, QJSEngine*) {
         return new PanelFrameReport(qEnvironmentVariableIsSet("LARKSPIN_REPORT_PANEL_FRAMES"));
     });

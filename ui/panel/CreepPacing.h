@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/chrome/MarqueeLoopStepper.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace larkspin {
+
+// Whether the seek bar's creep (PanelSeekbar.qml) waits for the scrolling
+// title's next step, so that it is drawn in that step's frame rather than in
+// one of its own: while the title steps (`pacer`, 15 steps a second), a
+// creep asks hold() and, told to wait, is drawn at `due`, at the title's
+// next step or kSlackMs later should that step not come. Steps run no
+// script. Like the stepper, it runs on real time. Main thread.
+class CreepPacing : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(larkspin::MarqueeLoopStepper* pacer READ pacer WRITE setPacer NOTIFY pacerChanged)
+
+public:
+    // How recent a step must be for the creep to wait for the next one, and
+    // how long it waits at most: more than the title's 67 ms between steps.
+    static constexpr int kSlackMs = 100;
+
+    explicit CreepPacing(QObject* parent = nullptr);
+
+    MarqueeLoopStepper* pacer() const { return pacer_; }
+    void setPacer(MarqueeLoopStepper* pacer);
+
+    // Whether a creep now waits for `due`: only while the title stepped
+    // within kSlackMs.
+    Q_INVOKABLE bool hold();
+    // A creep that waits no more (a newer one came, or an ease took over).
+    Q_INVOKABLE void release();
+
+signals:
+    void pacerChanged();
+    void due();
+
+private:
+    void stepped();
+    void lapsed();
+
+    QPointer<MarqueeLoopStepper> pacer_;
+    QMetaObject::Connection paced_;
+    QTimer fallback_;
+    double lastStepAt_ = 0;
+    bool waiting_ = false;
+};
+
+} // namespace larkspin
