@@ -173,26 +173,38 @@ public:
     }
 
     // Floats the window of that title and moves it to `frame`, then waits
-    // until `colour` shows at its top-left corner. Empty once it did, else
-    // what went wrong.
+    // until `colour` shows at its top-left corner and no more just past its
+    // bottom-right one. Empty once it did, else what went wrong. On a loaded
+    // machine sway now and then floats and moves the window but leaves it
+    // at its old size (seen in whole-suite runs at 15 jobs), so the command
+    // is sent again each few seconds the window has not settled.
     QString floatWindow(const QString& title, const QRect& frame, const QColor& colour) const
     {
-        const QString moved = swaymsg({QStringLiteral("[title=\"%1\"] floating enable, resize set %2 %3, "
-                                                      "move absolute position %4 %5")
-                                           .arg(title)
-                                           .arg(frame.width())
-                                           .arg(frame.height())
-                                           .arg(frame.x())
-                                           .arg(frame.y())});
-        if (moved.isEmpty()) {
-            return QStringLiteral("sway did not float the window");
-        }
+        const QStringList command{QStringLiteral("[title=\"%1\"] floating enable, resize set %2 %3, "
+                                                 "move absolute position %4 %5")
+                                      .arg(title)
+                                      .arg(frame.width())
+                                      .arg(frame.height())
+                                      .arg(frame.x())
+                                      .arg(frame.y())};
         const QPoint corner = frame.topLeft() + QPoint(2, 2);
-        if (!waitUntil([&] { return near(screenshot().pixelColor(corner), colour); }, kPeerBudgetMs)) {
-            return QStringLiteral("the window never showed where it was moved (%1 there)")
-                .arg(screenshot().pixelColor(corner).name());
+        const QPoint past = frame.bottomRight() + QPoint(4, 4);
+        const auto settled = [&] {
+            const QImage shot = screenshot();
+            return near(shot.pixelColor(corner), colour) && !near(shot.pixelColor(past), colour);
+        };
+        constexpr int kResendMs = 3000;
+        for (int waited = 0; waited < kPeerBudgetMs; waited += kResendMs) {
+            if (swaymsg(command).isEmpty()) {
+                return QStringLiteral("sway did not float the window");
+            }
+            if (waitUntil(settled, kResendMs, 50)) {
+                return {};
+            }
         }
-        return {};
+        const QImage shot = screenshot();
+        return QStringLiteral("the window never settled where it was moved (%1 at its corner, %2 past it)")
+            .arg(shot.pixelColor(corner).name(), shot.pixelColor(past).name());
     }
 
     // Colours as drawn: Qt Quick's scene rounds on its own, within a few steps.
