@@ -33,7 +33,7 @@ Item {
     readonly property real textWidth: controller.textWidth
     readonly property bool scrolling: controller.scrolling
     // Where the moving text stands: it changes at each step.
-    readonly property real offset: scrollLayer.x
+    readonly property alias offset: scrollLayer.x
     // What steps a looping line (its `stepped` signal follows each step).
     readonly property alias loopStepper: loopAnimation
 
