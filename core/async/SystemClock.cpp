@@ -1,21 +1,74 @@
 #include "core/async/SystemClock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace larkspin {
 namespace {
 
+// The calling thread's idle single-shot timers. A timer that fired or was
+// cancelled comes back here for the next wait rather than being deleted
+// later: a deletion later is an event posted to the loop, one more turn of
+// it for every wait, and a timer is often let go inside its own firing,
+// where it cannot be deleted at once. They belong to the thread's event
+// dispatcher and go with it; without a dispatcher nothing is kept.
+class IdleTimers {
+public:
+    static QTimer* take()
+    {
+        std::vector<QPointer<QTimer>>& idle = list();
+        while (!idle.empty()) {
+            QPointer<QTimer> timer = idle.back();
+            idle.pop_back();
+            if (timer) {
+                return timer;
+            }
+        }
+        auto* timer = new QTimer(QAbstractEventDispatcher::instance());
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
+    }
+
+    static void giveBack(QTimer* timer)
+    {
+        QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+        // Let go on another thread than its own: it cannot be stopped or
+        // kept from here, and fires to nobody until its own loop deletes it.
+        if (timer->thread() != QThread::currentThread()) {
+            timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        std::vector<QPointer<QTimer>>& idle = list();
+        if (timer->parent() && idle.size() < kKept) {
+            idle.emplace_back(timer);
+        } else {
+            timer->deleteLater();
+        }
+    }
+
+private:
+    // More waits than this at once on one thread are rare.
+    static constexpr std::size_t kKept = 32;
+
+    static std::vector<QPointer<QTimer>>& list()
+    {
+        thread_local std::vector<QPointer<QTimer>> idle;
+        return idle;
+    }
+};
+
 class QtTimer final : public Clock::Timer {
 public:
-    QtTimer(Clock::Duration d, std::function<void()> fn) : fn_(std::move(fn))
+    QtTimer(Clock::Duration d, std::function<void()> fn) : fn_(std::move(fn)), timer_(IdleTimers::take())
     {
-        timer_ = new QTimer();
-        timer_->setSingleShot(true);
-        timer_->setTimerType(Qt::PreciseTimer);
         // QTimer counts in int milliseconds; longer waits are cut to ~24 days.
         const auto capped = std::clamp<Clock::Duration::rep>(
             d.count(), 0, std::numeric_limits<int>::max());
@@ -27,23 +80,25 @@ public:
     void cancel() override
     {
         fn_ = nullptr;
-        if (timer_) {
-            timer_->stop();
-            timer_->deleteLater();
-            timer_ = nullptr;
-        }
+        release();
     }
     bool isActive() const override { return timer_ != nullptr; }
 
 private:
+    void release()
+    {
+        QTimer* timer = timer_.data();
+        timer_ = nullptr;
+        if (timer) {
+            IdleTimers::giveBack(timer);
+        }
+    }
+
     void fire()
     {
         auto fn = std::move(fn_);
         fn_ = nullptr;
-        if (timer_) {
-            timer_->deleteLater();
-            timer_ = nullptr;
-        }
+        release();
         if (fn) {
             fn(); // may destroy this timer: nothing after
         }

@@ -2,11 +2,14 @@
 #include "core/async/SystemClock.h"
 
 #include <QCoroTask>
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -162,6 +165,38 @@ TEST(SystemClock, TimerFiresOnTheEventLoopAndCanBeCancelled)
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(cancelledFired);
     EXPECT_FALSE(handle.isActive());
+}
+
+// A wait that arms the next from its own firing, as the views that step on
+// screen do: each firing is one turn of the event loop, with nothing posted
+// back to it (a timer deleted later would be one more turn every time).
+TEST(SystemClock, AChainOfWaitsTakesOneTurnOfTheLoopEach)
+{
+    SystemClock clock;
+    constexpr int kWaits = 20;
+    int fired = 0;
+    QEventLoop loop;
+    Clock::TimerHandle next;
+    std::function<void()> arm = [&] {
+        next = clock.after(2ms, [&] {
+            if (++fired < kWaits) {
+                arm();
+            } else {
+                loop.quit();
+            }
+        });
+    };
+    // Anything already posted is not the chain's.
+    QCoreApplication::processEvents();
+    int turns = 0;
+    const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                           [&turns] { ++turns; });
+    arm();
+    auto bound = clock.after(5s, [&] { loop.quit(); });
+    loop.exec();
+    QObject::disconnect(counting);
+    ASSERT_EQ(fired, kWaits);
+    EXPECT_LE(turns, kWaits + 2);
 }
 
 TEST(SystemClock, NowIsWallTimeInMilliseconds)
