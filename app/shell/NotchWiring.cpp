@@ -13,6 +13,7 @@
 #include "ui/notch/NotchPlayerViewModel.h"
 #include "ui/notch/WaylandNotchWindowFactory.h"
 #include "ui/notch/NotchViewLoading.h"
+#include "ui/chrome/ViewClock.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 #include "app/shell/ViewTypes.h"
 
@@ -53,6 +54,7 @@ NotchWiring::NotchWiring(Services services)
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     registerArtworkViewTypes(s_.artwork, s_.clock, *engine_);
     SeasonalTimeline::install(s_.clock, *engine_);
+    ViewClock::install(s_.clock, *engine_);
     windowFactory_ = makeNotchWindowFactory(*engine_, s_.clock, defaultNotchView(), s_.log);
 
     // The pointer matters only over a full-screen workspace, which needs a

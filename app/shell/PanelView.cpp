@@ -3,6 +3,7 @@
 #include "app/shell/PanelWindowController.h"
 #include "ui/artwork/ArtworkViewTypes.h"
 #include "ui/chrome/FloatingPanel.h"
+#include "ui/chrome/ViewClock.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QQmlComponent>
@@ -31,8 +32,9 @@ void PanelView::build(PanelWindowController& controller, const Content& content)
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     registerArtworkViewTypes(artwork_, clock_, *engine_);
-    // The decorations' one ticker, on the app's clock.
+    // The decorations' one ticker and the views' steps, on the app's clock.
     SeasonalTimeline::install(clock_, *engine_);
+    ViewClock::install(clock_, *engine_);
     auto* window = new FloatingPanel();
 
     QQmlComponent component(engine_.get(), panelFrameUrl);

@@ -2,20 +2,14 @@
 
 #include "ui/chrome/MarqueePolicy.h"
 
-#include <QDateTime>
-
 #include <algorithm>
+#include <chrono>
 
 namespace larkspin {
 
-MarqueeLoopStepper::MarqueeLoopStepper(QObject* parent)
-    : QObject(parent)
-{
-    // The steps keep their beat to the millisecond.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &MarqueeLoopStepper::onTimer);
-}
+MarqueeLoopStepper::MarqueeLoopStepper(QObject* parent) : QObject(parent) {}
+
+MarqueeLoopStepper::MarqueeLoopStepper(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
 
 void MarqueeLoopStepper::setTarget(QQuickItem* target)
 {
@@ -58,7 +52,7 @@ void MarqueeLoopStepper::setStartedAt(double ms)
 
 void MarqueeLoopStepper::start(int delayMs, double distance, double cycleMs)
 {
-    startedAt_ = double(QDateTime::currentMSecsSinceEpoch());
+    startedAt_ = double(clock().nowMs());
     delayMs_ = delayMs;
     distance_ = distance;
     cycleMs_ = cycleMs;
@@ -72,7 +66,7 @@ void MarqueeLoopStepper::start(int delayMs, double distance, double cycleMs)
 
 void MarqueeLoopStepper::stop()
 {
-    timer_.stop();
+    next_.cancel();
     if (running_) {
         running_ = false;
         emit runningChanged();
@@ -81,7 +75,7 @@ void MarqueeLoopStepper::stop()
 
 int MarqueeLoopStepper::moveOn()
 {
-    const double elapsed = double(QDateTime::currentMSecsSinceEpoch()) - startedAt_;
+    const double elapsed = double(clock().nowMs()) - startedAt_;
     const MarqueePolicy::LoopStep at = MarqueePolicy::loopStep(elapsed, delayMs_, distance_, cycleMs_, step_);
     if (target_ && target_->x() != at.x) {
         target_->setX(at.x);
@@ -93,7 +87,7 @@ int MarqueeLoopStepper::moveOn()
 void MarqueeLoopStepper::arm(int ms)
 {
     interval_ = ms;
-    timer_.start(ms);
+    next_ = clock().after(std::chrono::milliseconds(ms), [this] { onTimer(); });
 }
 
 void MarqueeLoopStepper::onTimer()

@@ -1,11 +1,14 @@
 #pragma once
 
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/async/Clock.h"
+#include "ui/chrome/ViewClock.h"
 #include "ui/chrome/MarqueePacer.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QTimer>
 
 namespace larkspin {
 
@@ -16,15 +19,15 @@ namespace larkspin {
 // the time since start(), so late ticks never slow the line down. While the
 // pacer ticks (seasonal decorations drawing 15 frames a second), the steps
 // are taken on its frames and the timer only stands in, kSlackMs late,
-// should they stop. Like the StepTimer beside it, it runs on real time
-// (milliseconds since the epoch, as QML's Date.now()). Main thread.
+// should they stop. It waits and reads the time on the injected clock: its
+// engine's (ViewClock) when QML makes it. Main thread.
 class MarqueeLoopStepper : public QObject {
     Q_OBJECT
     Q_PROPERTY(QQuickItem* target READ target WRITE setTarget NOTIFY targetChanged)
     Q_PROPERTY(double step READ step WRITE setStep NOTIFY stepChanged)
     Q_PROPERTY(larkspin::MarqueePacer* pacer READ pacer WRITE setPacer NOTIFY pacerChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
-    // When the loop started, in milliseconds since the epoch.
+    // When the loop started, in the clock's milliseconds since the epoch.
     Q_PROPERTY(double startedAt READ startedAt WRITE setStartedAt NOTIFY timingChanged)
     Q_PROPERTY(int delayMs READ delayMs NOTIFY timingChanged)
     Q_PROPERTY(double distance READ distance NOTIFY timingChanged)
@@ -35,7 +38,9 @@ public:
     // that takes it: longer than the 67 ms between its frames.
     static constexpr int kSlackMs = 300;
 
+    // Made by QML: on its engine's clock.
     explicit MarqueeLoopStepper(QObject* parent = nullptr);
+    MarqueeLoopStepper(Clock& clock, QObject* parent = nullptr);
 
     QQuickItem* target() const { return target_; }
     void setTarget(QQuickItem* target);
@@ -74,8 +79,10 @@ private:
     void onPacerFrame();
     void onPacerTickingChanged();
     bool paced() const { return pacer_ && pacer_->ticking(); }
+    Clock& clock() { return clock_.of(this); }
 
-    QTimer timer_;
+    ViewClock::Slot clock_;
+    Clock::TimerHandle next_;
     QPointer<QQuickItem> target_;
     QPointer<MarqueePacer> pacer_;
     QMetaObject::Connection frameConnection_;

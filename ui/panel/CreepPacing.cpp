@@ -1,25 +1,13 @@
 #include "ui/panel/CreepPacing.h"
 
-#include <QDateTime>
+
+#include <chrono>
 
 namespace larkspin {
 
-namespace {
+CreepPacing::CreepPacing(QObject* parent) : QObject(parent) {}
 
-double nowMs()
-{
-    return double(QDateTime::currentMSecsSinceEpoch());
-}
-
-} // namespace
-
-CreepPacing::CreepPacing(QObject* parent) : QObject(parent)
-{
-    fallback_.setTimerType(Qt::PreciseTimer);
-    fallback_.setSingleShot(true);
-    fallback_.setInterval(kSlackMs);
-    connect(&fallback_, &QTimer::timeout, this, &CreepPacing::lapsed);
-}
+CreepPacing::CreepPacing(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
 
 void CreepPacing::setPacer(MarqueeLoopStepper* pacer)
 {
@@ -37,14 +25,14 @@ bool CreepPacing::hold()
     if (!(nowMs() - lastStepAt_ < kSlackMs))
         return false;
     waiting_ = true;
-    fallback_.start();
+    fallback_ = clock().after(std::chrono::milliseconds(kSlackMs), [this] { lapsed(); });
     return true;
 }
 
 void CreepPacing::release()
 {
     waiting_ = false;
-    fallback_.stop();
+    fallback_.cancel();
 }
 
 void CreepPacing::stepped()

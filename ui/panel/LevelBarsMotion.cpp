@@ -2,32 +2,26 @@
 
 #include "ui/panel/LevelBarsPolicy.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <chrono>
 
 namespace larkspin {
 
-namespace {
+LevelBarsMotion::LevelBarsMotion(QObject* parent) : QObject(parent) {}
 
-double nowMs()
+LevelBarsMotion::LevelBarsMotion(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
+
+void LevelBarsMotion::armEase()
 {
-    return double(QDateTime::currentMSecsSinceEpoch());
+    ease_ = clock().after(std::chrono::milliseconds(LevelBarsPolicy::kEaseMs / LevelBarsPolicy::kEaseSteps),
+                          [this] { onEaseTimer(); });
 }
 
-} // namespace
-
-LevelBarsMotion::LevelBarsMotion(QObject* parent)
-    : QObject(parent)
+void LevelBarsMotion::waitForTick(int ms)
 {
-    // The steps keep their beat to the millisecond.
-    for (QTimer* timer : {&tickTimer_, &easeTimer_}) {
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setSingleShot(true);
-    }
-    connect(&tickTimer_, &QTimer::timeout, this, &LevelBarsMotion::onTickTimer);
-    connect(&easeTimer_, &QTimer::timeout, this, &LevelBarsMotion::onEaseTimer);
+    tick_ = clock().after(std::chrono::milliseconds(std::max(1, ms)), [this] { onTickTimer(); });
 }
 
 int LevelBarsMotion::easeSteps() const
@@ -95,7 +89,7 @@ void LevelBarsMotion::tickAt(double now)
     emit levelsChanged();
     nextTickAt_ = LevelBarsPolicy::nextTick(nextTickAt_, now);
     easing_ = true;
-    easeTimer_.start(LevelBarsPolicy::kEaseMs / LevelBarsPolicy::kEaseSteps);
+    armEase();
 }
 
 void LevelBarsMotion::step()
@@ -112,14 +106,14 @@ void LevelBarsMotion::step()
             easeOn(double(due) / LevelBarsPolicy::kEaseSteps);
         }
         if (easing_)
-            easeTimer_.start(LevelBarsPolicy::kEaseMs / LevelBarsPolicy::kEaseSteps);
+            armEase();
     }
     armTick(int(std::max(1.0, nextTickAt_ - now)) + LevelBarsPolicy::kPacedSlackMs);
 }
 
 void LevelBarsMotion::armTick(int ms)
 {
-    tickTimer_.start(std::max(1, ms));
+    waitForTick(ms);
     if (!ticking_) {
         ticking_ = true;
         emit runningChanged();
@@ -128,8 +122,8 @@ void LevelBarsMotion::armTick(int ms)
 
 void LevelBarsMotion::stopTicks()
 {
-    tickTimer_.stop();
-    easeTimer_.stop();
+    tick_.cancel();
+    ease_.cancel();
     easing_ = false;
     if (ticking_) {
         ticking_ = false;
@@ -143,7 +137,7 @@ void LevelBarsMotion::onTickTimer()
     const double now = nowMs();
     tickAt(now);
     emit ownTick();
-    tickTimer_.start(int(std::max(1.0, nextTickAt_ - now)));
+    waitForTick(int(std::max(1.0, nextTickAt_ - now)));
 }
 
 void LevelBarsMotion::onEaseTimer()
@@ -151,7 +145,7 @@ void LevelBarsMotion::onEaseTimer()
     easeOwnSteps_ += 1;
     easeOn(double(easeOwnSteps_) / LevelBarsPolicy::kEaseSteps);
     if (easing_)
-        easeTimer_.start(LevelBarsPolicy::kEaseMs / LevelBarsPolicy::kEaseSteps);
+        armEase();
 }
 
 void LevelBarsMotion::easeOn(double least)
@@ -164,7 +158,7 @@ void LevelBarsMotion::easeOn(double least)
     }
     if (t >= 1) {
         easing_ = false;
-        easeTimer_.stop();
+        ease_.cancel();
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+// QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
+#include <QObject>
+
+#include "core/async/Clock.h"
+#include "ui/chrome/ViewClock.h"
 #include "ui/chrome/MarqueeLoopStepper.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QTimer>
 
 namespace larkspin {
 
@@ -17,9 +20,9 @@ namespace larkspin {
 // each of its steps is a step(): the bars take the tick due by then, or the ease's
 // step due by then, in that step's frame, and their own timer waits past
 // the next tick, waking the program only should those steps stop. Ticks
-// and steps run no script: only the bars' heights follow by binding. Like
-// the StepTimer, it runs on real time (milliseconds since the epoch). Main
-// thread.
+// and steps run no script: only the bars' heights follow by binding. It
+// waits and reads the time on the injected clock: its engine's (ViewClock)
+// when QML makes it. Main thread.
 class LevelBarsMotion : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -35,7 +38,9 @@ class LevelBarsMotion : public QObject, public QQmlParserStatus {
     Q_PROPERTY(larkspin::MarqueeLoopStepper* pacer READ pacer WRITE setPacer NOTIFY pacerChanged)
 
 public:
+    // Made by QML: on its engine's clock.
     explicit LevelBarsMotion(QObject* parent = nullptr);
+    LevelBarsMotion(Clock& clock, QObject* parent = nullptr);
 
     double maxHeight() const { return maxHeight_; }
     void setMaxHeight(double height);
@@ -67,6 +72,10 @@ signals:
     void ownTick();
 
 private:
+    Clock& clock() { return clock_.of(this); }
+    double nowMs() { return double(clock().nowMs()); }
+    void waitForTick(int ms);
+    void armEase();
     void tickAt(double now);
     void armTick(int ms);
     void stopTicks();
@@ -76,8 +85,9 @@ private:
     // levels themselves, and the ease stops.
     void easeOn(double least);
 
-    QTimer tickTimer_;
-    QTimer easeTimer_;
+    ViewClock::Slot clock_;
+    Clock::TimerHandle tick_;
+    Clock::TimerHandle ease_;
     QPointer<MarqueeLoopStepper> pacer_;
     QMetaObject::Connection paced_;
     double maxHeight_ = 10;

@@ -83,16 +83,27 @@ TEST_F(PanelOnScreen, ALongTitleScrollsWhileThePanelShowsAndStopsWhenItHides)
     delegate->panel().showPanel();
     settle();
     // The window system reports the exposure after the window shows; the
-    // scroll starts then (after its 0.55 s pause), on Qt's animation timer; a
-    // loaded machine may take seconds to get there.
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() < -1; }, test::kPeerBudgetMs, 10))
+    // scroll starts then (after its 0.55 s pause) and steps on the app's
+    // clock, which the test moves on; a loaded machine may take seconds to
+    // report the exposure.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            clock.advance(std::chrono::milliseconds(50));
+            return titleOffset() < -1;
+        },
+        test::kPeerBudgetMs, 10))
         << "the title did not move; on screen=" << delegate->panelState().isPanelVisible();
 
     delegate->panel().hidePanelAndChildren(PanelWindowController::CloseReason::toggle);
     settle();
     EXPECT_FALSE(delegate->panelState().isPanelVisible());
     EXPECT_FALSE(delegate->playerModel()->marqueeActive());
-    EXPECT_TRUE(test::waitUntil([&] { return titleOffset() == 0; }, test::kPeerBudgetMs, 10))
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            clock.advance(std::chrono::milliseconds(50));
+            return titleOffset() == 0;
+        },
+        test::kPeerBudgetMs, 10))
         << "the hidden title still scrolls";
 }
 
