@@ -5,7 +5,6 @@
 #include "ui/chrome/MarqueeLoopStepper.h"
 #include "ui/chrome/MarqueePacer.h"
 #include "ui/chrome/SeekbarPolicy.h"
-#include "ui/chrome/StepTimer.h"
 #include "ui/seasonal/SeasonalTimeline.h"
 
 #include <QFont>
@@ -95,7 +94,6 @@ void registerMarqueeTypes()
         return;
     registered = true;
     qmlRegisterType<MarqueeController>("Larkspin", 1, 0, "MarqueeController");
-    qmlRegisterType<StepTimer>("Larkspin", 1, 0, "StepTimer");
     qmlRegisterType<MarqueeLoopStepper>("Larkspin", 1, 0, "MarqueeLoopStepper");
     qmlRegisterSingletonType<MarqueeQml>("Larkspin", 1, 0, "Marquee",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new MarqueeQml; });

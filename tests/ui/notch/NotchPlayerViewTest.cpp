@@ -167,8 +167,7 @@ protected:
         QStringList out;
         for (QObject* o : view->rootObject()->findChildren<QObject*>()) {
             const bool animation = o->inherits("QQuickAbstractAnimation");
-            const bool timer = o->inherits("QQmlTimer") || o->inherits("larkspin::StepTimer")
-                || o->inherits("larkspin::MarqueeLoopStepper");
+            const bool timer = o->inherits("QQmlTimer") || o->inherits("larkspin::MarqueeLoopStepper");
             if ((animation || timer) && o->property("running").toBool()) {
                 const QObject* owner = o->parent();
                 out.append(QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName()
