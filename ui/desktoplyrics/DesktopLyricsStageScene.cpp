@@ -1,6 +1,7 @@
 #include "ui/desktoplyrics/DesktopLyricsStageScene.h"
 
 #include "ui/desktoplyrics/DesktopLyricsStageDrawing.h"
+#include "ui/desktoplyrics/StageNodePainting.h"
 
 #include "motion/FramePolicy.h"
 
@@ -248,6 +249,7 @@ struct DesktopLyricsStageScene::Drawing {
     QImage flat;
     QRectF flatRect;
     std::size_t flatLevels = 0;
+    StageFlatPieces flatPieces;
 
     // Takes the nodes out of the scene and deletes them; the textures go
     // with the drawing.
@@ -533,54 +535,38 @@ void updateContent(const SyncContext& c, Drawing& d, const LayerNode& layer, con
     }
 }
 
-// What a picture is painted from changed: a walk over the gate's nodes, in
-// the order they draw, with every value the software renderer reads.
-void mix(std::size_t& h, std::size_t v)
-{
-    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-}
-
-void mixReal(std::size_t& h, double v)
-{
-    mix(h, std::hash<double>{}(v));
-}
-
 double shownLevel(double opacity, bool levels)
 {
     return levels ? FramePolicy::stepped(opacity, 0, FramePolicy::opacityLevel) : opacity;
 }
 
-void mixRect(std::size_t& h, const QRectF& r)
-{
-    for (double v : {r.x(), r.y(), r.width(), r.height()})
-        mixReal(h, v);
-}
-
+// What a picture is painted from changed: a walk over the gate's nodes, in
+// the order they draw, with every value the software renderer reads.
 // `levels`: opacities count to the level they show, not exactly.
 void signOf(std::size_t& h, QSGNode* node, bool levels)
 {
-    mix(h, std::hash<const void*>{}(node));
+    mixSignature(h, std::hash<const void*>{}(node));
     switch (node->type()) {
     case QSGNode::TransformNodeType: {
         const float* m = static_cast<QSGTransformNode*>(node)->matrix().constData();
         for (int i = 0; i < 16; ++i)
-            mixReal(h, m[i]);
+            mixSignatureReal(h, m[i]);
         break;
     }
     case QSGNode::OpacityNodeType:
-        mixReal(h, shownLevel(static_cast<QSGOpacityNode*>(node)->opacity(), levels));
+        mixSignatureReal(h, shownLevel(static_cast<QSGOpacityNode*>(node)->opacity(), levels));
         break;
     case QSGNode::ClipNodeType:
-        mixRect(h, static_cast<QSGClipNode*>(node)->clipRect());
+        mixSignatureRect(h, static_cast<QSGClipNode*>(node)->clipRect());
         break;
     case QSGNode::GeometryNodeType:
         if (auto* image = dynamic_cast<QSGImageNode*>(node)) {
-            mix(h, std::hash<const void*>{}(image->texture()));
-            mixRect(h, image->rect());
-            mixRect(h, image->sourceRect());
+            mixSignature(h, std::hash<const void*>{}(image->texture()));
+            mixSignatureRect(h, image->rect());
+            mixSignatureRect(h, image->sourceRect());
         } else if (auto* rect = dynamic_cast<QSGRectangleNode*>(node)) {
-            mixRect(h, rect->rect());
-            mix(h, rect->color().rgba());
+            mixSignatureRect(h, rect->rect());
+            mixSignature(h, rect->color().rgba());
         }
         break;
     default:
@@ -588,7 +574,7 @@ void signOf(std::size_t& h, QSGNode* node, bool levels)
     }
     for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
         signOf(h, child, levels);
-    mix(h, 0x5eed); // the end of a node's children
+    mixSignature(h, 0x5eed); // the end of a node's children
 }
 
 // Where the drawables below a node lie, mapped by `place`.
@@ -617,51 +603,6 @@ void drawnBounds(QSGNode* node, const QTransform& place, QRectF& bounds)
         drawnBounds(child, here, bounds);
 }
 
-// Paints the nodes below `node` as the software renderer paints them: its
-// transforms combined down the tree, opacities multiplied, clips to the
-// whole points of their rectangles, images and rectangles as it draws them.
-void paintNodes(QPainter& painter, const Textures& textures, QSGNode* node, double opacity)
-{
-    switch (node->type()) {
-    case QSGNode::TransformNodeType:
-        painter.save();
-        painter.setTransform(static_cast<QSGTransformNode*>(node)->matrix().toTransform(), true);
-        for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
-            paintNodes(painter, textures, child, opacity);
-        painter.restore();
-        return;
-    case QSGNode::ClipNodeType:
-        painter.save();
-        painter.setClipRect(static_cast<QSGClipNode*>(node)->clipRect().toRect(), Qt::IntersectClip);
-        for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
-            paintNodes(painter, textures, child, opacity);
-        painter.restore();
-        return;
-    case QSGNode::OpacityNodeType:
-        opacity *= static_cast<QSGOpacityNode*>(node)->opacity();
-        if (opacity <= 0)
-            return;
-        break;
-    case QSGNode::GeometryNodeType:
-        if (auto* image = dynamic_cast<QSGImageNode*>(node)) {
-            const QImage source = textures.imageOf(image->texture());
-            if (!source.isNull()) {
-                painter.setOpacity(opacity);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, image->filtering() == QSGTexture::Linear);
-                painter.drawImage(image->rect(), source, image->sourceRect());
-            }
-        } else if (auto* rect = dynamic_cast<QSGRectangleNode*>(node)) {
-            painter.setOpacity(opacity);
-            painter.fillRect(rect->rect(), rect->color());
-        }
-        break;
-    default:
-        break;
-    }
-    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
-        paintNodes(painter, textures, child, opacity);
-}
-
 // Puts the gate back in the scene in the picture's place.
 void dropPicture(Drawing& d)
 {
@@ -674,6 +615,7 @@ void dropPicture(Drawing& d)
     d.pictureSignature = 0;
     d.pictureLevels = 0;
     d.flat = QImage();
+    d.flatPieces.clear();
     d.opacity->appendChildNode(d.gate);
 }
 
@@ -753,15 +695,20 @@ double flatDensity(QSGNode* node, double atLeast)
     return density;
 }
 
+StageImageOf imagesOf(const Textures& textures)
+{
+    return [&textures](const QSGTexture* texture) { return textures.imageOf(texture); };
+}
+
 // The layer's nodes painted in its own plane, with its opacity in them:
 // painting them over each other there and the result through the place
 // blends to the colours painting each through the place does. Made again
-// only when what shows of them changed; null when too large.
+// only when what shows of them changed, from the pieces kept of its nodes;
+// null when too large.
 const QImage& flatOf(const SyncContext& c, Drawing& d, double opacity, std::size_t levels, double devicePixels)
 {
     if (!d.flat.isNull() && d.flatLevels == levels)
         return d.flat;
-    d.flat = QImage();
     QRectF local;
     drawnBounds(d.gate, QTransform(), local);
     const double s = std::min(flatDensity(d.gate, devicePixels), 4 * devicePixels);
@@ -770,20 +717,20 @@ const QImage& flatOf(const SyncContext& c, Drawing& d, double opacity, std::size
     const QRectF rect(QPointF((std::floor(local.left() * s) - 1) / s, (std::floor(local.top() * s) - 1) / s),
                       QPointF((std::ceil(local.right() * s) + 1) / s, (std::ceil(local.bottom() * s) + 1) / s));
     const double area = rect.width() * rect.height() * s * s;
-    if (!(area > 0) || !std::isfinite(area) || area > kPicturePixels)
+    if (!(area > 0) || !std::isfinite(area) || area > kPicturePixels) {
+        d.flat = QImage();
+        d.flatPieces.clear();
         return d.flat;
-    QImage flat(std::max(1, int(std::lround(rect.width() * s))), std::max(1, int(std::lround(rect.height() * s))),
-                QImage::Format_ARGB32_Premultiplied);
-    if (flat.isNull())
-        return d.flat;
-    flat.fill(Qt::transparent);
-    {
-        QPainter painter(&flat);
-        painter.scale(s, -s);
-        painter.translate(-rect.left(), -rect.bottom());
-        paintNodes(painter, c.textures, d.gate, opacity);
     }
-    d.flat = std::move(flat);
+    const QSize size(std::max(1, int(std::lround(rect.width() * s))), std::max(1, int(std::lround(rect.height() * s))));
+    if (d.flat.size() != size)
+        d.flat = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (d.flat.isNull())
+        return d.flat;
+    QTransform toFlat;
+    toFlat.scale(s, -s);
+    toFlat.translate(-rect.left(), -rect.bottom());
+    d.flatPieces.paint(d.flat, toFlat, d.gate, opacity, imagesOf(c.textures));
     d.flatRect = rect;
     d.flatLevels = levels;
     return d.flat;
@@ -877,21 +824,23 @@ void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool 
         return;
     }
     std::size_t signature = 0;
-    mixReal(signature, opacity);
+    mixSignatureReal(signature, opacity);
     for (int i = 0; i < 16; ++i)
-        mixReal(signature, place.constData()[i]);
+        mixSignatureReal(signature, place.constData()[i]);
     signOf(signature, d.gate, false);
     if (d.pictureNode && signature == d.pictureSignature)
         return;
     const double k = std::max(1.0, c.window.effectiveDevicePixelRatio());
     std::size_t levels = 0;
-    mixReal(levels, shownLevel(opacity, true));
+    mixSignatureReal(levels, shownLevel(opacity, true));
     signOf(levels, d.gate, true);
     const bool moving = inMotion(layer, c.t);
     if (d.pictureNode && levels == d.pictureLevels && moving && !pictureVisiblyMoved(d, d.picturePlace, place, k))
         return;
-    if (!moving)
+    if (!moving) {
         d.flat = QImage();
+        d.flatPieces.clear();
+    }
     const QTransform projection = place.toTransform();
     QRectF drawn;
     drawnBounds(d.gate, projection, drawn);
@@ -924,7 +873,7 @@ void syncPicture(const SyncContext& c, Drawing& d, const LayerNode& layer, bool 
         const QImage* flat = moving ? &flatOf(c, d, opacity, levels, k) : nullptr;
         if (!flat || flat->isNull()) {
             painter.setTransform(projection, true);
-            paintNodes(painter, c.textures, d.gate, opacity);
+            paintStageNodes(painter, d.gate, opacity, imagesOf(c.textures));
         } else if (!drawInBands(painter, *flat, d.flatRect, projection, 1.0 / 16 / k)) {
             painter.setTransform(projection, true);
             // Images run down: row 0 is the top of the layer's y-up points.
