@@ -39,7 +39,9 @@ void paintStageNodes(QPainter& painter, QSGNode* node, double opacity, const Sta
 // the pieces in the nodes' order, each blended at its opacity by whole
 // pixels, which gives the colours painting the nodes does: a piece holds
 // exactly the samples the painting blends, and the painter applies an
-// opacity to them the same way in both.
+// opacity to them the same way in both (a rectangle's colour, which the
+// painting takes its opacity into before it rounds, may come out a level
+// apart).
 class StageFlatPieces {
 public:
     // `flat` cleared and the nodes below `root` painted onto it through
