@@ -21,34 +21,26 @@ namespace {
 using test::runTool;
 using test::spinUntil;
 
-// A reader of the player's PropertiesChanged signals as another client on the
-// bus sees them: the Qt signal is tied to the D-Bus signal of the same name.
-class PropertiesReader : public QDBusAbstractInterface {
+// A reader of the player's signals on one of its interfaces, as another
+// client on the bus hears them: each Qt signal is tied to the D-Bus signal of
+// the same name on that interface (PropertiesChanged on the properties
+// interface, Seeked on the player's).
+class SignalReader : public QDBusAbstractInterface {
     Q_OBJECT
 public:
-    PropertiesReader(const QString& service, const QDBusConnection& bus)
+    SignalReader(const QString& service, const char* interface, const QDBusConnection& bus)
         : QDBusAbstractInterface(service, QString::fromLatin1(MprisNowPlaying::objectPath),
-                                 "org.freedesktop.DBus.Properties", bus, nullptr)
+                                 interface, bus, nullptr)
     {
     }
 
 signals:
     void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-};
-
-// The player's Seeked signal, as a reader hears it.
-class SeekedReader : public QDBusAbstractInterface {
-    Q_OBJECT
-public:
-    SeekedReader(const QString& service, const QDBusConnection& bus)
-        : QDBusAbstractInterface(service, QString::fromLatin1(MprisNowPlaying::objectPath),
-                                 "org.mpris.MediaPlayer2.Player", bus, nullptr)
-    {
-    }
-
-signals:
     void Seeked(qlonglong position);
 };
+
+constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 
 class MprisNowPlayingIntegrationTest : public test::SessionBusSuite {
 protected:
@@ -274,9 +266,9 @@ TEST_F(MprisNowPlayingIntegrationTest, HostileSeekOffsetsSaturateAtTheStartOrThe
 TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChanged)
 {
     QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-reader"));
-    PropertiesReader properties(player_->busName(), reader);
+    SignalReader properties(player_->busName(), kPropertiesInterface, reader);
     std::vector<QVariantMap> changes;
-    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+    QObject::connect(&properties, &SignalReader::PropertiesChanged,
                      [&changes](const QString& interface, const QVariantMap& changed, const QStringList&) {
                          if (interface == QLatin1String("org.mpris.MediaPlayer2.Player")) {
                              changes.push_back(changed);
@@ -321,13 +313,13 @@ TEST_F(MprisNowPlayingIntegrationTest, EveryChangeIsAnnouncedOnceAndOnlyWhatChan
 TEST_F(MprisNowPlayingIntegrationTest, APositionThatPlaysOnIsNoNewsButALeapIsASeek)
 {
     QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-seeks"));
-    PropertiesReader properties(player_->busName(), reader);
-    SeekedReader seeks(player_->busName(), reader);
+    SignalReader properties(player_->busName(), kPropertiesInterface, reader);
+    SignalReader seeks(player_->busName(), kPlayerInterface, reader);
     int changes = 0;
     std::vector<qlonglong> seeked;
-    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+    QObject::connect(&properties, &SignalReader::PropertiesChanged,
                      [&changes](const QString&, const QVariantMap&, const QStringList&) { ++changes; });
-    QObject::connect(&seeks, &SeekedReader::Seeked, [&seeked](qlonglong at) { seeked.push_back(at); });
+    QObject::connect(&seeks, &SignalReader::Seeked, [&seeked](qlonglong at) { seeked.push_back(at); });
 
     auto info = song();
     player_->setNowPlayingInfo(info);
@@ -400,9 +392,9 @@ TEST_F(MprisNowPlayingIntegrationTest, ShuffleLoopAndVolumeAreReadAndSentWhereTh
 TEST_F(MprisNowPlayingIntegrationTest, ModesTheSourceLacksStayAsTheyAreAndReadersAreToldSo)
 {
     QDBusConnection reader = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("mpris-test-reader"));
-    PropertiesReader properties(player_->busName(), reader);
+    SignalReader properties(player_->busName(), kPropertiesInterface, reader);
     QVariantMap announced;
-    QObject::connect(&properties, &PropertiesReader::PropertiesChanged,
+    QObject::connect(&properties, &SignalReader::PropertiesChanged,
                      [&announced](const QString&, const QVariantMap& changed, const QStringList&) {
                          announced.insert(changed);
                      });
