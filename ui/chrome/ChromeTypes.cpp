@@ -1,7 +1,9 @@
 #include "ui/chrome/ChromeTypes.h"
 
 #include "ui/chrome/BrandMarks.h"
+#include "ui/chrome/ItemPicture.h"
 #include "ui/chrome/Motion.h"
+#include "ui/chrome/PictureBands.h"
 #include "ui/chrome/Rendering.h"
 #include "ui/chrome/SettingsDesign.h"
 #include "ui/chrome/SetupTokens.h"
@@ -55,6 +57,8 @@ void registerChromeTypes()
     registerShared<BrandMarks>(uri, "BrandMarks");
     registerShared<SourceTiles>(uri, "SourceTiles");
     qmlRegisterType<SourceSwitcherMachine>(uri, 1, 0, "SourceSwitcherMachine");
+    qmlRegisterType<ItemPicture>(uri, 1, 0, "ItemPicture");
+    qmlRegisterType<PictureBands>(uri, 1, 0, "PictureBands");
     // The seek bar carries the seasonal rider and gold fill.
     registerSeasonalTypes();
 }

@@ -109,7 +109,7 @@ Item {
                 layer.smooth: true
                 layer.textureSize: picture.pictureSize
             }
-            LyricRowPicture {
+            ItemPicture {
                 id: picture
                 objectName: "lyricRowPicture"
                 width: plainText.width

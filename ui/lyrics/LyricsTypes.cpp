@@ -2,7 +2,6 @@
 
 #include "ui/lyrics/LyricDepth.h"
 #include "ui/lyrics/LyricDepthMotion.h"
-#include "ui/lyrics/LyricRowPicture.h"
 #include "ui/lyrics/LyricText.h"
 #include "ui/lyrics/LyricWipeText.h"
 #include "ui/lyrics/LyricsViewState.h"
@@ -25,7 +24,6 @@ void registerLyricsTypes()
     qmlRegisterUncreatableType<LyricLinesModel>("Larkspin", 1, 0, "LyricLinesModel", fromEngine);
     qmlRegisterUncreatableType<LyricWipeClock>("Larkspin", 1, 0, "LyricWipeClock", fromEngine);
     qmlRegisterType<LyricWipeText>("Larkspin", 1, 0, "LyricWipeText");
-    qmlRegisterType<LyricRowPicture>("Larkspin", 1, 0, "LyricRowPicture");
     qmlRegisterType<LyricGlideBox>("Larkspin", 1, 0, "LyricGlideBox");
     qmlRegisterType<LyricDepthMotion>("Larkspin", 1, 0, "LyricDepthMotion");
     qmlRegisterSingletonType<LyricDepth>("Larkspin", 1, 0, "LyricDepth",

@@ -2,6 +2,8 @@
 // between frames, against painting the same nodes anew.
 #include "ui/desktoplyrics/StageNodePainting.h"
 
+#include "tests/support/ViewPictures.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -132,21 +134,6 @@ int shown(const QImage& image)
     return n;
 }
 
-// The largest difference of any channel between two pictures of one size.
-int furthest(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return most;
-}
-
 // Frame after frame of one picture: each change, the pieces it draws again,
 // and the picture against the nodes painted anew.
 TEST_F(StageFlatPiecesView, APictureOfPiecesIsThePaintedOneAndOnlyWhatMovedIsDrawnAgain)
@@ -194,7 +181,7 @@ TEST_F(StageFlatPiecesView, APictureOfPiecesIsThePaintedOneAndOnlyWhatMovedIsDra
         // An image's samples blend alike either way; a rectangle's colour
         // takes its opacity in one rounding painted and in two from its
         // piece: a level apart at most.
-        EXPECT_LE(furthest(flat, expected), 1) << step.name;
+        EXPECT_LE(test::largestDifference(flat, expected), 1) << step.name;
         EXPECT_GT(shown(expected), 300) << step.name;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/lyrics/LyricWipeText.h"
 
 #include "tests/support/RealTimeWait.h"
+#include "tests/support/ViewPictures.h"
 #include "tests/ui/lyrics/LyricsViewFixture.h"
 #include "tests/ui/lyrics/RedrawnRegions.h"
 
@@ -170,24 +171,6 @@ QQuickItem* childNamed(QQuickItem* in, const char* name)
     return in ? in->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
 }
 
-// The largest difference of two same-sized images in any channel, 0 to 255.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    EXPECT_EQ(a.size(), b.size());
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int row = 0; row < std::min(x.height(), y.height()); ++row) {
-        for (int column = 0; column < std::min(x.width(), y.width()); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
 bool pictured(QQuickItem* row)
 {
     QQuickItem* picture = childNamed(row, "lyricRowPicture");
@@ -211,7 +194,8 @@ TEST_F(LyricLineRowView, ATiltedRowLooksTheSameFromItsPictureAndBrightensUnderTh
     const QImage fromPicture = window.grabWindow();
     // Qt renders the picture's text under a mirrored projection, the layer's
     // not: a level of 255 apart at a few glyph edges.
-    EXPECT_LE(largestDifference(fromPicture, fromLayer), 1);
+    ASSERT_EQ(fromPicture.size(), fromLayer.size());
+    EXPECT_LE(test::largestDifference(fromPicture, fromLayer), 1);
 
     const QRect drawn = before->mapRectToScene(QRectF(0, 0, before->width(), before->height())).toAlignedRect();
     const auto brightest = [&](const QImage& image) {

@@ -1,4 +1,4 @@
-#include "ui/lyrics/LyricRowPicture.h"
+#include "ui/chrome/ItemPicture.h"
 
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -7,16 +7,19 @@
 
 namespace larkspin {
 
-LyricRowPicture::LyricRowPicture(QQuickItem* parent) : QQuickItem(parent)
+ItemPicture::ItemPicture(QQuickItem* parent) : QQuickItem(parent)
 {
 }
 
-LyricRowPicture::~LyricRowPicture() = default;
+ItemPicture::~ItemPicture() = default;
 
-void LyricRowPicture::setSource(QQuickItem* source)
+void ItemPicture::setSource(QQuickItem* source)
 {
     if (source_ == source) {
         return;
+    }
+    if (source_) {
+        disconnect(source_, nullptr, this, nullptr);
     }
     source_ = source;
     emit sourceChanged();
@@ -25,16 +28,26 @@ void LyricRowPicture::setSource(QQuickItem* source)
         shown_.reset();
         url_ = QUrl();
         emit urlChanged();
+        setCurrent(false);
         if (ready_) {
             ready_ = false;
             emit readyChanged();
         }
         return;
     }
+    // What it draws changes with its size; a source laid out after it was
+    // given (its size still empty) is taken once it has one.
+    connect(source_, &QQuickItem::widthChanged, this, &ItemPicture::retake);
+    connect(source_, &QQuickItem::heightChanged, this, &ItemPicture::retake);
     retake();
 }
 
-void LyricRowPicture::setPictureSize(QSize size)
+QImage ItemPicture::image() const
+{
+    return shown_ ? shown_->image() : QImage();
+}
+
+void ItemPicture::setPictureSize(QSize size)
 {
     if (pictureSize_ == size) {
         return;
@@ -44,7 +57,7 @@ void LyricRowPicture::setPictureSize(QSize size)
     retake();
 }
 
-void LyricRowPicture::setKey(const QString& key)
+void ItemPicture::setKey(const QString& key)
 {
     if (key_ == key) {
         return;
@@ -54,7 +67,7 @@ void LyricRowPicture::setKey(const QString& key)
     retake();
 }
 
-void LyricRowPicture::itemChange(ItemChange change, const ItemChangeData& value)
+void ItemPicture::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
@@ -63,7 +76,7 @@ void LyricRowPicture::itemChange(ItemChange change, const ItemChangeData& value)
     }
 }
 
-void LyricRowPicture::watchWindow(QQuickWindow* window)
+void ItemPicture::watchWindow(QQuickWindow* window)
 {
     QObject::disconnect(windowShown_);
     if (window) {
@@ -75,8 +88,17 @@ void LyricRowPicture::watchWindow(QQuickWindow* window)
     }
 }
 
-void LyricRowPicture::retake()
+void ItemPicture::setCurrent(bool current)
 {
+    if (current_ != current) {
+        current_ = current;
+        emit currentChanged();
+    }
+}
+
+void ItemPicture::retake()
+{
+    setCurrent(false);
     if (pending_) {
         again_ = true;
         return;
@@ -84,7 +106,7 @@ void LyricRowPicture::retake()
     take();
 }
 
-void LyricRowPicture::take()
+void ItemPicture::take()
 {
     again_ = false;
     if (!source_ || !window() || !window()->isVisible() || pictureSize_.isEmpty() || source_->width() <= 0 ||
@@ -95,10 +117,10 @@ void LyricRowPicture::take()
     if (!pending_) {
         return;
     }
-    connect(pending_.data(), &QQuickItemGrabResult::ready, this, &LyricRowPicture::arrived);
+    connect(pending_.data(), &QQuickItemGrabResult::ready, this, &ItemPicture::arrived);
 }
 
-void LyricRowPicture::arrived()
+void ItemPicture::arrived()
 {
     QSharedPointer<QQuickItemGrabResult> taken = std::exchange(pending_, {});
     if (again_) {
@@ -113,6 +135,7 @@ void LyricRowPicture::arrived()
     shown_ = taken;
     url_ = shown_->url();
     emit urlChanged();
+    setCurrent(true);
     if (!ready_) {
         ready_ = true;
         emit readyChanged();
