@@ -17,9 +17,11 @@
 // the list as drawn after every step of the same stepping over three lines
 // (step-LINE-STEP.png), to compare two builds' pixels mid-spring.
 // paneOverTime keeps the same list on screen on the system clock while the
-// song plays and while it is paused (the idle pane); bareLineOverTime is their
-// baseline of the same run, a bare window of the same size whose one text
-// changes at each line:
+// song plays and while it is paused (the idle pane), and playing over the
+// panel's backdrop as the panel has it under the pane (drawn from its still
+// picture, and drawn live as where shader effects draw); bareLineOverTime is
+// their baseline of the same run, a bare window of the same size whose one
+// text changes at each line:
 //   LARKSPIN_PANE_CPU_SECONDS=30 build/default/bench/bench_LyricsPaneBench --benchmark_filter=OverTime
 
 // QObject first: moc cannot read <concepts> (pulled in by Clock.h) before Qt's own headers.
@@ -384,15 +386,42 @@ void BM_BareListViewStep(benchmark::State& state)
 }
 BENCHMARK(BM_BareListViewStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
+// What lies under the list: the window's plain colour, or the panel's
+// surface and backdrop (glowing in an accent) as the panel has them under
+// the pane, the backdrop from its picture or drawn live.
+enum class Under { plain, backdropPictured, backdropDrawn };
+
+std::unique_ptr<QQuickItem> makeBackdrop(World& world, Under under)
+{
+    if (under == Under::plain) {
+        return nullptr;
+    }
+    QQmlComponent component(world.view.engine());
+    component.setData(QByteArray("import QtQuick\nimport Larkspin\n"
+                                 "Rectangle { color: PanelPalette.surface; radius: 26; border.color: Qt.rgba(1, 1, 1, 0.08)\n"
+                                 "  PanelBackdrop { anchors.fill: parent; radius: 26; accent: \"#c83c14\"; accentShown: true; "
+                                 "pictured: ")
+                          + (under == Under::backdropPictured ? "true" : "false") + " } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> backdrop(qobject_cast<QQuickItem*>(component.create()));
+    if (!backdrop) {
+        qFatal("%s", qPrintable(component.errorString()));
+    }
+    backdrop->setParentItem(world.view.contentItem());
+    backdrop->setSize(QSizeF(listSize));
+    return backdrop;
+}
+
 // The list on screen for LARKSPIN_PANE_CPU_SECONDS (10 when unset) on the
 // system clock, the song playing (a new line every 2 s, each with its wipe)
 // or paused (the idle pane): the process's share of one core, its wake-ups
 // and the window's frames a second.
-void paneOverTime(benchmark::State& state, bool playing)
+void paneOverTime(benchmark::State& state, bool playing, Under under)
 {
     SystemClock clock;
     World world(clock);
     ListPane pane;
+    const std::unique_ptr<QQuickItem> backdrop = makeBackdrop(world, under);
     const std::unique_ptr<QObject> glide = world.makeGlideBox();
     const std::unique_ptr<QQuickItem> list = world.makeList(pane, *glide);
     world.engine.updatePlaybackTime(kLineSeconds * 100, false, true);
@@ -408,8 +437,16 @@ void bareLineOverTime(benchmark::State& state)
         return bareLineWindowOverTime(listSize, int(kLineSeconds * 1000), overTimeSeconds("LARKSPIN_PANE_CPU_SECONDS"));
     });
 }
-BENCHMARK_CAPTURE(paneOverTime, playing, true)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(paneOverTime, paused, false)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, playing, true, Under::plain)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, paused, false, Under::plain)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, playingOverBackdrop, true, Under::backdropPictured)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(paneOverTime, playingOverDrawnBackdrop, true, Under::backdropDrawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(bareLineOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -101,58 +101,13 @@ Item {
             }
         }
 
-        // The glass backdrop tinted black, glowing in the cover's accent
-        // while the accent setting is on.
-        Item {
+        PanelBackdrop {
             id: backgroundView
             objectName: "backgroundView"
             anchors.fill: parent
-            property color accent: root.model.accent.accentColor
-            Behavior on accent {
-                ColorAnimation { duration: 200; easing.type: Easing.InOutQuad }
-            }
-
-            VisualEffectView {
-                anchors.fill: parent
-                radius: root.panelCornerRadius
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: root.panelCornerRadius
-                color: Qt.rgba(0, 0, 0, 0.46)
-            }
-            Item {
-                id: accentGlows
-                objectName: "accentGlows"
-                anchors.fill: parent
-                visible: root.model.accent.enabled
-                readonly property color glow: backgroundView.accent
-
-                Rectangle {
-                    objectName: "accentLinearGlow"
-                    anchors.fill: parent
-                    radius: root.panelCornerRadius
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.16 * accentGlows.glow.a) }
-                        GradientStop { position: 0.5; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.05 * accentGlows.glow.a) }
-                        GradientStop { position: 1; color: "transparent" }
-                    }
-                }
-                RadialGradient {
-                    objectName: "accentRadialGlow"
-                    anchors.fill: parent
-                    horizontalOffset: -width / 2
-                    verticalOffset: -height / 2
-                    horizontalRadius: 210
-                    verticalRadius: 210
-                    gradient: Gradient {
-                        GradientStop { position: 4 / 210; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.36 * accentGlows.glow.a) }
-                        GradientStop { position: 0.5; color: Qt.rgba(accentGlows.glow.r, accentGlows.glow.g, accentGlows.glow.b, 0.12 * accentGlows.glow.a) }
-                        GradientStop { position: 1; color: "transparent" }
-                    }
-                }
-            }
+            radius: root.panelCornerRadius
+            accent: root.model.accent.accentColor
+            accentShown: root.model.accent.enabled
         }
 
         SeasonalLayer {

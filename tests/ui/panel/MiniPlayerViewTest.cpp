@@ -2,12 +2,16 @@
 // small views on their own.
 #include "tests/ui/panel/PanelViewFixture.h"
 #include "tests/support/ViewPictures.h"
+#include "ui/panel/PanelAccent.h"
 #include "ui/panel/PanelStatusLine.h"
 #include "ui/panel/PanelTransport.h"
 
 #include <QAbstractEventDispatcher>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(LarkspinPlugin)
 
@@ -309,6 +313,67 @@ TEST_F(PanelView, WithoutShaderEffectsThePanelMakesNoEffectAndDrawsItsStandIns)
     EXPECT_TRUE(shown(item("compactCoverCornerRing"))) << "the cover's rounded corners";
     EXPECT_EQ(effectItems(), QStringList());
     Motion::shared().setReduceMotion(true);
+}
+
+// Without shader effects the panel's backdrop rests as a still picture of
+// itself, which looks as drawing it does (the layers it is made of blended
+// together before they meet the panel, a level or two of 255 off in
+// places); after a change of its accent, its setting or its size it is
+// drawn live until the new picture has come, so an old picture never shows.
+TEST_F(PanelView, WithoutShaderEffectsTheBackdropRestsAsAPictureOfItsDrawing)
+{
+    ASSERT_FALSE(Rendering::shared().shaderEffects());
+    open(PlaybackSource::localFiles);
+    const QColor accent(200, 60, 20);
+    model->accent().setResolve([accent](QString, QString, QString) -> QCoro::Task<std::optional<QColor>> {
+        co_return accent;
+    });
+    PlayerState paused = track(QStringLiteral("Song"), QStringLiteral("paused"), 10, 200);
+    paused.artURL = QStringLiteral("file:///covers/a.jpg");
+    showLocal(paused);
+    QQuickItem* backdrop = item("backgroundView");
+    ASSERT_TRUE(backdrop && item("contentView"));
+    // The backdrop alone, nothing of the page over it.
+    item("contentView")->setVisible(false);
+    const auto fromPicture = [backdrop] { return backdrop->property("fromPicture").toBool(); };
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QColor accent;
+    };
+    const Step steps[] = {
+        {"shown", [] {}, Qt::transparent},
+        {"the accent turned on", [this] { settings->setEnableDynamicAccentFromArtwork(true); }, accent},
+        {"the panel taller", [this] { view->resize(286, 220); }, accent},
+        {"the accent turned off", [this] { settings->setEnableDynamicAccentFromArtwork(false); }, Qt::transparent},
+    };
+    QImage before;
+    for (const Step& step : steps) {
+        step.change();
+        QCoreApplication::sendPostedEvents();
+        if (!before.isNull()) {
+            EXPECT_FALSE(fromPicture()) << step.name << ": the old picture still shows";
+        }
+        advance(100ms); // the accent's answer
+        // At rest: the accent's fade over, and the picture of its end shown.
+        ASSERT_TRUE(settlesTo([&] {
+            return model->accent().accentColor() == step.accent
+                   && backdrop->property("accent").value<QColor>() == step.accent && fromPicture();
+        })) << step.name;
+        const QImage pictured = view->grabWindow();
+        backdrop->setProperty("pictured", false);
+        settle();
+        const QImage drawn = view->grabWindow();
+        backdrop->setProperty("pictured", true);
+        ASSERT_EQ(pictured.size(), drawn.size()) << step.name;
+        EXPECT_LE(largestDifference(pictured, drawn), 2) << step.name;
+        savePicture(pictured, QStringLiteral("backdrop-%1.png").arg(QLatin1String(step.name)));
+        if (!before.isNull() && before.size() == drawn.size()) {
+            EXPECT_GT(largestDifference(before, drawn), 8) << step.name << ": the change shows nothing";
+        }
+        before = drawn;
+    }
 }
 
 // A position tick that moves the fill by less than a point changes nothing
