@@ -17,6 +17,9 @@ Item {
     property int distance: 0
     property real phase: 0
     property bool glides: false
+    // The tilt of a depth its holder draws it under (LyricDepthAtRest in the
+    // three-line preview), where the row itself has none.
+    property real heldTilt: 0
     // The view state's wipe clock (model.lyrics.view.wipe).
     property var wipeClock: null
     property bool reduceMotion: Motion.reduceMotion
@@ -85,7 +88,7 @@ Item {
             // pixels and then only placed under the tilt, it looks the same;
             // an image layer would do as much, but the software renderer
             // redraws a layer's rectangle on every frame, the wipe's too.
-            readonly property bool pictured: !Rendering.shaderEffects && sheet.depth.tilt !== 0
+            readonly property bool pictured: !Rendering.shaderEffects && (sheet.depth.tilt !== 0 || row.heldTilt !== 0)
             implicitHeight: plainText.implicitHeight
 
             Text {

@@ -42,11 +42,13 @@ Item {
             }
 
             LyricDepthAtRest {
+                id: previousRest
                 width: rows.width
                 distance: -1
                 LyricLineRow {
                     objectName: "previewPrevious"
                     width: rows.width
+                    heldTilt: previousRest.depth.tilt
                     text: root.texts[0]
                     active: false
                     prominent: true
@@ -67,11 +69,13 @@ Item {
             }
 
             LyricDepthAtRest {
+                id: nextRest
                 width: rows.width
                 distance: 1
                 LyricLineRow {
                     objectName: "previewNext"
                     width: rows.width
+                    heldTilt: nextRest.depth.tilt
                     text: root.texts[2]
                     active: false
                     prominent: true

@@ -193,6 +193,44 @@ TEST_F(LyricsPaneView, AClickOnThePreviewOpensTheListAndAClickOnARowSeeks)
     EXPECT_EQ(pane->content(), QStringLiteral("preview"));
 }
 
+// Without shader effects the preview's neighbours, held at a tilted depth,
+// are drawn from still pictures of their text, as the list's tilted rows
+// are: under the tilt their glyphs were filled as outlines on every frame
+// that touched them, each fill handed to Qt's raster threads (in the running
+// app, the wipe of the line between them woke those threads 630 times a
+// second). Under reduce motion they rest without a tilt and draw as text.
+TEST_F(LyricsPaneView, WithoutShaderEffectsThePreviewsTiltedRowsAreDrawnFromPictures)
+{
+    ASSERT_FALSE(Rendering::shared().shaderEffects());
+    scripted.setTexts({QStringLiteral("In over the stones while the"),
+                       QStringLiteral("Stones while the lights of the town were burning"),
+                       QStringLiteral("Lights of the town were burning")});
+    Motion::shared().setReduceMotion(false);
+    openPane(track(QStringLiteral("Song"), QStringLiteral("playing"), 20.2, 200));
+    ASSERT_EQ(pane->content(), QStringLiteral("preview"));
+    for (const bool reduce : {false, true}) {
+        Motion::shared().setReduceMotion(reduce);
+        settle();
+        for (const char* name : {"previewPrevious", "previewNext"}) {
+            QQuickItem* row = paneItem(name);
+            ASSERT_TRUE(row) << name;
+            const bool tilted = row->property("heldTilt").toDouble() != 0;
+            EXPECT_EQ(tilted, !reduce) << name;
+            const auto pictured = [row] {
+                auto* picture = row->findChild<QQuickItem*>(QStringLiteral("lyricRowPicture"));
+                return picture && picture->isVisible() && picture->property("ready").toBool();
+            };
+            if (tilted) {
+                EXPECT_TRUE(settlesTo(pictured)) << name;
+            } else {
+                EXPECT_FALSE(pictured()) << name << " under reduce motion";
+            }
+        }
+        test::savePicture(*view, QStringLiteral("MiniPlayerView-lyrics-preview-%1.png").arg(reduce));
+    }
+    Motion::shared().setReduceMotion(true);
+}
+
 // Opening the list and folding it back bring the new face in over 0.26 s;
 // under reduce motion it is there at once.
 TEST_F(LyricsPaneView, TheListAndThePreviewEaseInExceptUnderReduceMotion)
