@@ -9,10 +9,10 @@ class ItemPicture;
 
 // Shows an ItemPicture's picture across this item while the picture is
 // current, cut into bands of at most `kBandRows` rows of its pixels. Qt's
-// raster engine hands the blend of a clip of 96 rows or more to its thread
-// pool and waits for it, so one panel-sized picture under each frame's
-// changed strip woke the pool's threads on every frame; a band's blend
-// stays on the thread that draws. `shown` is true while the picture is
+// raster engine hands a blend of 96 spans or more (a span is one row's run
+// of pixels inside the clip) to its thread pool and waits for it, so one
+// panel-sized picture under each frame's changed strip woke the pool's
+// threads on every frame; a band's blend stays on the thread that draws. `shown` is true while the picture is
 // drawn, from the frame it first draws in.
 class PictureBands : public QQuickItem {
     Q_OBJECT

@@ -1,5 +1,5 @@
 // A still picture shown in bands, against the same picture shown whole by
-// an Image, under a strip that moves every frame.
+// an Image, under small squares that move every frame.
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/ItemPicture.h"
 #include "tests/support/PooledThreads.h"
