@@ -11,6 +11,9 @@
 # remembered, paused, desktop lyrics on or off. HOME and the XDG folders lie
 # in $work/home. Needs $work, $seconds, the array $started (for the PIDs to
 # end) and the tools its callers list.
+#   stop_lyrics_session
+# ends what it started and every PID in $started, and unmounts the document
+# portal the bus may have started for the app in the runtime folder.
 #   free_port                   a free loopback TCP port
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -146,4 +149,11 @@ PY
     "$1" >"$support/settings.json"
   printf '{"track":"Measured","artist":"Bench","album":"Tones","state":"paused","url":"subsonic:%s","refreshURL":"subsonic:%s","position":1,"duration":%s}' \
     "$song_id" "$song_id" "$song_seconds" >"$support/navidrome_cache.json"
+}
+
+stop_lyrics_session() {
+  local p
+  for p in "${started[@]}"; do kill "$p" 2>/dev/null || true; done
+  kill "${desktop_wm:-0}" "${desktop_compositor:-0}" "${desktop_x:-0}" 2>/dev/null || true
+  fusermount -u "$work/home/.run/doc" 2>/dev/null || true
 }

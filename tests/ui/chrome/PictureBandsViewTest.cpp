@@ -2,11 +2,13 @@
 // an Image, under small squares that move every frame.
 #include "ui/chrome/ChromeTypes.h"
 #include "ui/chrome/ItemPicture.h"
-#include "tests/support/PooledThreads.h"
 #include "tests/support/RealTimeWait.h"
 #include "tests/support/ViewPictures.h"
 #include "tests/ui/chrome/QmlSnippet.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QQmlEngine>
@@ -19,6 +21,30 @@
 
 namespace larkspin {
 namespace {
+
+// How often the threads that Qt's thread pools started in this process have
+// been switched to so far: it grows whenever one of them takes work, as Qt's
+// raster engine hands them a large blend or a glyph outline's fill.
+qint64 pooledThreadsWork()
+{
+    qint64 switches = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) {
+            continue;
+        }
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:")) {
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return switches;
+}
 
 // A 300-row picture of a rounded gradient under three small squares that
 // move every frame, 120 rows of it to draw again in all. Shown in bands it
@@ -80,12 +106,12 @@ TEST(PictureBandsView, APanelSizedPictureInBandsIsThePictureAndDrawsOnTheWindows
         EXPECT_EQ(test::largestDifference(shown, expected), 0) << c.name;
 
         strip->setVisible(true);
-        const qint64 before = test::pooledThreadsWork();
+        const qint64 before = pooledThreadsWork();
         for (int frame = 0; frame < 12; ++frame) {
             strip->setX(frame * 13);
             window.grabWindow();
         }
-        EXPECT_EQ(test::pooledThreadsWork() > before, c.poolWorks) << c.name;
+        EXPECT_EQ(pooledThreadsWork() > before, c.poolWorks) << c.name;
     }
 }
 
