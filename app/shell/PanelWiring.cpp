@@ -16,6 +16,7 @@
 #include "ui/chrome/FloatingControlsWindowController.h"
 #include "ui/chrome/FloatingPanel.h"
 #include "ui/chrome/FloatingPanelRowParent.h"
+#include "ui/chrome/FrameClock.h"
 #include "ui/chrome/QuickFloatingRowWindow.h"
 #include "ui/chrome/ScreenGeometry.h"
 #include "ui/chrome/Motion.h"
@@ -153,7 +154,10 @@ void PanelWiring::panelHides()
 void PanelWiring::buildLyrics(PanelWindowController& window, Services& s)
 {
     NowPlayingService& nowPlaying = s.coordinator.nowPlaying();
-    lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, s.clock);
+    // The wipe redraws on Qt's animation ticks, so that during a change of
+    // line it shares the frames of the rows' springs.
+    wipeTime_ = std::make_unique<FrameClock>(s.clock);
+    lyricsView_ = std::make_unique<LyricsViewState>(s.lyrics, *wipeTime_);
     lyricsCoordinator_ = std::make_unique<PanelLyricsCoordinator>(
         PanelLyricsCoordinator::Services{
             .engine = s.lyrics,

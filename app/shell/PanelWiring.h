@@ -26,6 +26,7 @@ class DesktopLyricsStatus;
 class FloatingControlsSync;
 class FloatingControlsWindowController;
 class FloatingRowParent;
+class FrameClock;
 class LastFMService;
 class LibraryPageModel;
 class LyricsEngine;
@@ -138,6 +139,8 @@ private:
     std::map<PlaybackSource, std::function<SourcePanelFacts()>> sourceFacts_;
     // Outlives the player view's model, which shows it.
     FavoriteHeartWiring hearts_;
+    // The wipe's pulse; outlives the view state that runs on it.
+    std::unique_ptr<FrameClock> wipeTime_;
     // Outlives the coordinator, which hands it to the lyric views.
     std::unique_ptr<LyricsViewState> lyricsView_;
     // Outlives the player view's model, which shows it and steps through it.

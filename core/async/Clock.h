@@ -18,6 +18,7 @@ public:
     using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
 
     class Timer;
+    class OneShotTimer;
     // Cancels its timer when cancelled or destroyed; a timer that has fired
     // or been cancelled is inert.
     class [[nodiscard]] TimerHandle {
@@ -58,6 +59,35 @@ public:
     virtual ~Timer() = default;
     virtual void cancel() = 0;
     virtual bool isActive() const = 0;
+};
+
+// What the clocks' timers share: the function runs once, when the timer
+// fires, unless it was cancelled first; release() lets go of what the clock
+// waits with. A derived timer calls cancel() in its destructor.
+class Clock::OneShotTimer : public Clock::Timer {
+public:
+    void cancel() override
+    {
+        fn_ = nullptr;
+        release();
+    }
+
+protected:
+    explicit OneShotTimer(std::function<void()> fn) : fn_(std::move(fn)) {}
+
+    void fire()
+    {
+        auto fn = std::move(fn_);
+        fn_ = nullptr;
+        release();
+        if (fn) {
+            fn(); // may destroy this timer: nothing after
+        }
+    }
+    virtual void release() = 0;
+
+private:
+    std::function<void()> fn_;
 };
 
 class Clock::SleepAwaiter {

@@ -65,9 +65,9 @@ private:
     }
 };
 
-class QtTimer final : public Clock::Timer {
+class QtTimer final : public Clock::OneShotTimer {
 public:
-    QtTimer(Clock::Duration d, std::function<void()> fn) : fn_(std::move(fn)), timer_(IdleTimers::take())
+    QtTimer(Clock::Duration d, std::function<void()> fn) : OneShotTimer(std::move(fn)), timer_(IdleTimers::take())
     {
         // QTimer counts in int milliseconds; longer waits are cut to ~24 days.
         const auto capped = std::clamp<Clock::Duration::rep>(
@@ -77,15 +77,10 @@ public:
     }
     ~QtTimer() override { cancel(); }
 
-    void cancel() override
-    {
-        fn_ = nullptr;
-        release();
-    }
     bool isActive() const override { return timer_ != nullptr; }
 
 private:
-    void release()
+    void release() override
     {
         QTimer* timer = timer_.data();
         timer_ = nullptr;
@@ -94,17 +89,6 @@ private:
         }
     }
 
-    void fire()
-    {
-        auto fn = std::move(fn_);
-        fn_ = nullptr;
-        release();
-        if (fn) {
-            fn(); // may destroy this timer: nothing after
-        }
-    }
-
-    std::function<void()> fn_;
     QPointer<QTimer> timer_;
 };
 
