@@ -12,6 +12,7 @@
 #include "core/async/SerialQueue.h"
 #include "platform/linux/DisplayServerScreens.h"
 #include "platform/linux/WaylandLayerSurface.h"
+#include "platform/linux/X11Painting.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
 #include "ui/chrome/Rendering.h"
 
@@ -80,8 +81,12 @@ int main(int argc, char** argv)
     // roles themselves (the desktop's layers), which Qt must know before its
     // connection is made.
     larkspin::WaylandLayerShell::prepareBeforeApplication();
+    // On X11, painted frames go to the server without a round trip each.
+    larkspin::X11Painting x11Painting;
+    x11Painting.prepareBeforeApplication();
     // The status item's tray needs the widgets application.
     QApplication app(argc, argv);
+    x11Painting.connected();
     // The status item's first title measures its words, and Qt's first
     // measure sets up the font database over every installed font
     // (fontconfig's list of them) and matches the application's font. Both
