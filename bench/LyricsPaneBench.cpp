@@ -437,6 +437,15 @@ void bareLineOverTime(benchmark::State& state)
         return bareLineWindowOverTime(listSize, int(kLineSeconds * 1000), overTimeSeconds("LARKSPIN_PANE_CPU_SECONDS"));
     });
 }
+// The floor of any wipe redrawn at its most, 30 times a second: the same
+// bare window with its text changing on the wipe clock's interval.
+void bareWipeRateOverTime(benchmark::State& state)
+{
+    benchmarkOverTime(state, [&] {
+        return bareLineWindowOverTime(listSize, int(LyricWipeClock::frameInterval.count()),
+                                      overTimeSeconds("LARKSPIN_PANE_CPU_SECONDS"));
+    });
+}
 BENCHMARK_CAPTURE(paneOverTime, playing, true, Under::plain)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(paneOverTime, paused, false, Under::plain)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(paneOverTime, playingOverBackdrop, true, Under::backdropPictured)
@@ -448,6 +457,7 @@ BENCHMARK_CAPTURE(paneOverTime, playingOverDrawnBackdrop, true, Under::backdropD
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(bareLineOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(bareWipeRateOverTime)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
