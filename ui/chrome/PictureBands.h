@@ -12,8 +12,9 @@ class ItemPicture;
 // raster engine hands a blend of 96 spans or more (a span is one row's run
 // of pixels inside the clip) to its thread pool and waits for it, so one
 // panel-sized picture under each frame's changed strip woke the pool's
-// threads on every frame; a band's blend stays on the thread that draws. `shown` is true while the picture is
-// drawn, from the frame it first draws in.
+// threads on every frame; a band's blend stays on the thread that draws.
+// `shown` is true while the picture is drawn, from the frame it first draws
+// in.
 class PictureBands : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(larkspin::ItemPicture* picture READ picture WRITE setPicture NOTIFY pictureChanged)
