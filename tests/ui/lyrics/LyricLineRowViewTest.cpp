@@ -229,12 +229,7 @@ TEST_F(LyricLineRowView, AWipeFrameRedrawsOnlyTheSungLine)
         drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())).toAlignedRect().adjusted(-1, -1, 1, 1);
 
     test::RedrawnRegions redrawn;
-    for (int i = 0; i < 30; ++i) {
-        clock.advance(34ms);
-        QCoreApplication::processEvents();
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(&window, &request);
-    }
+    drawFrames(30, 34ms);
     int drawing = 0;
     for (const QRegion& frame : redrawn.frames) {
         drawing += frame.isEmpty() ? 0 : 1;

@@ -1,6 +1,8 @@
 #include "ui/lyrics/LyricWipeText.h"
 
 #include "tests/ui/lyrics/LyricsViewFixture.h"
+#include "tests/ui/lyrics/RedrawnRegions.h"
+#include "ui/lyrics/LyricWipeNode.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -126,6 +128,29 @@ TEST_F(LyricWipeTextView, TheLineIsDrawnOnceAndThenOnlyPlacedAsItIsSung)
     wipe->setText(QStringLiteral("WWWWWWWWWWWWWWWW"));
     window.grabWindow();
     EXPECT_GT(wipe->textDraws(), drawn) << "a new line is drawn anew";
+}
+
+// A frame of the wipe redraws the columns about its edge, not the sung part of
+// the line nor the dim copy beneath it.
+TEST_F(LyricWipeTextView, AFrameRedrawsOnlyTheColumnsAboutTheEdge)
+{
+    play(QStringLiteral("Song"), {QStringLiteral("one"), QStringLiteral("two")}, 14);
+    LyricWipeText* wipe = showWipe();
+    ASSERT_TRUE(wipe);
+    window.grabWindow();
+
+    test::RedrawnRegions redrawn;
+    drawFrames(30, 34ms);
+    // The band the cut lies in, the soft edge and what the edge moved.
+    const int most = LyricWipeNode::kBandColumns + int(LyricWipePolicy::kFeather * wipe->width()) + 8;
+    int drawing = 0;
+    for (const QRegion& frame : redrawn.frames) {
+        drawing += frame.isEmpty() ? 0 : 1;
+        EXPECT_LE(frame.boundingRect().width(), most) << "redrew from " << frame.boundingRect().left() << " to "
+                                                      << frame.boundingRect().right();
+    }
+    EXPECT_GT(drawing, 5) << "the wipe moves";
+    EXPECT_GT(wipe->paintedProgress(), 0.4);
 }
 
 TEST_F(LyricWipeTextView, TheSoftEdgeSitsAroundTheSungShareAcrossTheLine)

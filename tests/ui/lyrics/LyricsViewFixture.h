@@ -7,8 +7,12 @@
 #include "ui/lyrics/LyricsTypes.h"
 #include "ui/lyrics/LyricsViewState.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+
+#include <chrono>
 
 namespace larkspin::test {
 
@@ -42,6 +46,18 @@ protected:
             root->setProperty("lyrics", QVariant::fromValue(view.get()));
         }
         return qobject_cast<QQuickItem*>(root.get());
+    }
+
+    // `count` frames of the window, `apart` of the clock between them, each
+    // drawn as the window would draw it for the display (a grab is no frame).
+    void drawFrames(int count, std::chrono::milliseconds apart)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(apart);
+            QCoreApplication::processEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&window, &request);
+        }
     }
 
     template <typename T = QQuickItem>
