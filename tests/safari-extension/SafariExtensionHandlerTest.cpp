@@ -7,6 +7,7 @@
 #include "tests/support/FakeSafariExtensionHost.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LockedManualClock.h"
+#include "tests/support/StalledLoopbackPort.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,10 @@ TEST_F(Handler, ContainingAppPayloadsAreCheckedBeforeAnythingHappens)
 
 TEST_F(Handler, ASecondConnectRequestWhileDialingWaitsTwoSeconds)
 {
-    const QVariantMap request{{"token", "other-token"}, {"port", int(test::freeLoopbackPort())}};
-    // Held in flight: a connect to a port that does not answer fails on a
-    // later turn, so both requests meet one dial still in flight.
+    // Held in flight for the whole test, so both requests meet one dial.
+    const test::StalledLoopbackPort stalled;
+    ASSERT_NE(stalled.port(), 0);
+    const QVariantMap request{{"token", "other-token"}, {"port", int(stalled.port())}};
     handler.messageReceivedFromContainingApp("LK_APP_CONNECT", request);
     handler.messageReceivedFromContainingApp("LK_APP_CONNECT", request);
     settle();
