@@ -17,7 +17,9 @@ void ScrobbleSendSchedule::schedule(Clock::Duration delay)
 {
     delay = std::max(delay, Clock::Duration(0));
     if (sending_) {
-        again_ = again_ ? std::min(*again_, delay) : delay;
+        // Due counted from now, not from when the send in flight ends.
+        const Clock::TimePoint due = clock_.now() + delay;
+        again_ = again_ ? std::min(*again_, due) : due;
         return;
     }
     slot_.replace([this, delay](std::stop_token token) { return sleepThenSend(delay, token); });
@@ -36,12 +38,12 @@ QCoro::Task<void> ScrobbleSendSchedule::sleepThenSend(Clock::Duration delay, std
     }
     sending_ = false;
     if (again_) {
-        const Clock::Duration next = *again_;
+        const Clock::TimePoint due = *again_;
         again_.reset();
         // Started from the next turn: this coroutine is still the slot's.
-        onNextTurn(&owner_, [this, next] {
+        onNextTurn(&owner_, [this, due] {
             if (!sending_) {
-                schedule(next);
+                schedule(due - clock_.now());
             }
         });
     }

@@ -17,7 +17,8 @@ namespace larkspin {
 // A scrobbling service's one scheduled send. Scheduling replaces a send that
 // still sleeps; a send in flight is never aborted (the service may already
 // have accepted the batch), so scheduling then asks for another send once it
-// is done, at the earliest delay asked for. Main thread.
+// is done, at the earliest time asked for (a delay counts from when it was
+// asked, however long the send in flight takes). Main thread.
 class ScrobbleSendSchedule {
 public:
     using Send = std::function<QCoro::Task<void>(std::stop_token)>;
@@ -37,7 +38,7 @@ private:
     Send send_;
     TaskSlot slot_;
     bool sending_ = false;
-    std::optional<Clock::Duration> again_;
+    std::optional<Clock::TimePoint> again_;
 };
 
 } // namespace larkspin
