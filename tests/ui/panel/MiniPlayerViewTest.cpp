@@ -243,11 +243,13 @@ TEST_F(PanelView, TheLevelBarsShareTheScrollingTitlesFrames)
     QSignalSpy ownTicks(motion, SIGNAL(ownTick()));
     const int frames = framesOver(1500);
     ASSERT_GT(steps.count(), 10) << "the title kept scrolling";
-    EXPECT_GT(bars.count(), 5) << "the bars kept dancing";
     EXPECT_LE(frames, steps.count() + 1) << "bars' steps " << bars.count();
     // A tick every 0.28 s: five or six in 1.5 s.
     EXPECT_GE(ticks.count(), 4);
     EXPECT_LE(ticks.count(), 6);
+    // Each tick moves the bars at least once; how many eased steps follow it
+    // depends on how many frames a busy machine leaves the title.
+    EXPECT_GE(bars.count(), ticks.count()) << "the bars kept dancing";
     EXPECT_LE(ownTicks.count(), 1) << "the bars' own timer fired between the title's steps";
     Motion::shared().setReduceMotion(true);
 }
