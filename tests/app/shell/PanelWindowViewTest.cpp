@@ -105,8 +105,13 @@ TEST_F(PanelWindowWithSongs, OnlyADragOnTheBareBackgroundMovesThePanel)
     EXPECT_EQ(panel()->position(), before);
 
     // The player's top edge, between its buttons, is bare background.
+    // The panel takes the player's size on a later turn, in an animation of
+    // its frame: the drag waits for it to end (it would set the frame back).
+    const int animations = delegate->panel().frameAnimationsStarted();
     delegate->panelState().showPlayer(false);
-    ASSERT_TRUE(pumpUntil([this] { return !delegate->panel().isFrameAnimating(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return delegate->panel().frameAnimationsStarted() > animations && !delegate->panel().isFrameAnimating();
+    }));
     const QPoint start = panel()->position();
     // In 12 steps of (5, 2): the drag begins at the second, 10.8 px out.
     drag(QPoint(panel()->width() / 2, 5), QPoint(panel()->width() / 2 + 60, 5 + 24));
