@@ -12,11 +12,16 @@ namespace {
 
 constexpr char kVariable[] = "QT_XCB_NO_MITSHM";
 
+std::optional<QByteArray> current()
+{
+    return qEnvironmentVariableIsSet(kVariable) ? std::optional(qgetenv(kVariable)) : std::nullopt;
+}
+
 // The user's environment before the app starts, put back after each case.
 class UserEnvironment {
 public:
     explicit UserEnvironment(std::optional<QByteArray> value)
-        : before_(qEnvironmentVariableIsSet(kVariable) ? std::optional(qgetenv(kVariable)) : std::nullopt)
+        : before_(current())
     {
         set(value);
     }
@@ -33,11 +38,6 @@ private:
     }
     std::optional<QByteArray> before_;
 };
-
-std::optional<QByteArray> current()
-{
-    return qEnvironmentVariableIsSet(kVariable) ? std::optional(qgetenv(kVariable)) : std::nullopt;
-}
 
 TEST(X11Painting, QtConnectsWithoutSharedMemoryAndTheProgramsTheAppStartsKeepTheUsersChoice)
 {
