@@ -32,7 +32,7 @@ void setStops(QGradient& g, const LayerGradient& gradient, const QList<QColor>& 
     }
 }
 
-void visitAnimations(const LayerNode& node, double t, double& rate, double& firstBegin)
+void visitAnimations(const LayerNode& node, double t, FramePace pace, double& rate, double& firstBegin)
 {
     for (const auto& [key, a] : node.animations()) {
         if (a.isVoid() || a.hasEnded(t))
@@ -48,13 +48,15 @@ void visitAnimations(const LayerNode& node, double t, double& rate, double& firs
             continue;
         }
         const auto& range = a.frameRate;
-        const double wish = range.preferred > 0 ? range.preferred : range.maximum;
-        rate = std::max(rate, std::clamp(double(wish), kLowestRate, kHighestRate));
+        double wish = range.preferred > 0 ? range.preferred : range.maximum;
+        if (pace == FramePace::software)
+            wish = std::min(wish, std::max(double(range.minimum), kSoftwarePace));
+        rate = std::max(rate, std::clamp(wish, kLowestRate, kHighestRate));
     }
     if (node.mask)
-        visitAnimations(*node.mask, t, rate, firstBegin);
+        visitAnimations(*node.mask, t, pace, rate, firstBegin);
     for (const LayerPtr& child : node.children())
-        visitAnimations(*child, t, rate, firstBegin);
+        visitAnimations(*child, t, pace, rate, firstBegin);
 }
 
 } // namespace
@@ -153,11 +155,11 @@ QMatrix4x4 withoutIdleDepth(const QMatrix4x4& place)
     return place / w;
 }
 
-std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime)
+std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime, FramePace pace)
 {
     double rate = 0;
     double firstBegin = std::numeric_limits<double>::infinity();
-    visitAnimations(root, mediaTime, rate, firstBegin);
+    visitAnimations(root, mediaTime, pace, rate, firstBegin);
     if (rate > 0)
         return 1 / rate;
     if (std::isfinite(firstBegin))

@@ -56,9 +56,18 @@ QImage gradientImage(const LayerGradient& gradient, const QList<QColor>& colours
 // not a number, is answered as it is.
 QMatrix4x4 withoutIdleDepth(const QMatrix4x4& place);
 
+// How fast running animations are drawn. Where the software renderer
+// draws, each frame of a moving stack repaints most of the stage on the
+// CPU: there an animation that prefers more than `kSoftwarePace` frames a
+// second is drawn at that pace, or at the least its range allows when that
+// is more. It samples the same motion at the same media times, half as
+// often as the line changes' 60.
+enum class FramePace { preferred, software };
+inline constexpr double kSoftwarePace = 30;
+
 // How long after a frame at media time t the next one is due: at the
-// highest preferred rate of the animations that run at t (fades too), else
-// when the first waiting one begins; none on a still tree.
-std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime);
+// highest rate the animations that run at t (fades too) are drawn at under
+// `pace`, else when the first waiting one begins; none on a still tree.
+std::optional<double> nextFrameDelay(const LayerNode& root, double mediaTime, FramePace pace);
 
 } // namespace larkspin::DesktopLyricsStageDrawing

@@ -48,6 +48,7 @@ QSGNode* DesktopLyricsStageItem::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     const double t = media_.now();
     scene->sync(root_, t);
     texturesMade_ += scene->texturesMade() - madeBefore;
+    drawsInSoftware_ = scene->drawsInSoftware();
     frameAsked_ = false;
     ++framesSynced_;
     // Whatever changes the tree runs on the GUI thread, after the sync.
@@ -63,7 +64,9 @@ void DesktopLyricsStageItem::afterFrame(double mediaTime)
     removeEndedAnimations(*root, mediaTime);
     if (frameAsked_ || root_ != root)
         return; // a completion changed the tree and asked for a frame
-    const std::optional<double> delay = DesktopLyricsStageDrawing::nextFrameDelay(*root, mediaTime);
+    using DesktopLyricsStageDrawing::FramePace;
+    const FramePace pace = drawsInSoftware_ ? FramePace::software : FramePace::preferred;
+    const std::optional<double> delay = DesktopLyricsStageDrawing::nextFrameDelay(*root, mediaTime, pace);
     if (!delay) {
         nextFrame_.cancel();
         return;

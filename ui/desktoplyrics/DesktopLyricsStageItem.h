@@ -15,8 +15,9 @@ namespace larkspin {
 // something changes: after each one the item removes the animations that
 // have ended (their completions run here, on the GUI thread), then asks
 // for the next frame through the clock at the highest preferred rate of
-// the running animations, or wakes when the first waiting one begins; a
-// still tree asks for nothing. The scene graph's sync only reads the tree.
+// the running animations (held to the software pace where the software
+// renderer draws), or wakes when the first waiting one begins; a still
+// tree asks for nothing. The scene graph's sync only reads the tree.
 class DesktopLyricsStageItem final : public QQuickItem {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ private:
     std::atomic<int> texturesMade_{0};
     // A frame was asked for and not synced yet: another ask adds nothing.
     std::atomic<bool> frameAsked_{false};
+    // Learnt from the scene at each sync.
+    std::atomic<bool> drawsInSoftware_{false};
 };
 
 } // namespace larkspin

@@ -1059,7 +1059,7 @@ namespace {
 
 // A renderer on a graphics card draws perspective for free, and a picture
 // painted again on every frame of a move would only cost it uploads.
-bool drawsInSoftware(QQuickWindow& window)
+bool windowDrawsInSoftware(QQuickWindow& window)
 {
     const QSGRendererInterface* renderer = window.rendererInterface();
     const QSGRendererInterface::GraphicsApi api = renderer ? renderer->graphicsApi() : QQuickWindow::graphicsApi();
@@ -1071,7 +1071,7 @@ bool drawsInSoftware(QQuickWindow& window)
 DesktopLyricsStageScene::DesktopLyricsStageScene(QQuickWindow& window)
     : window_(window)
     , textures_(std::make_unique<Textures>(window))
-    , paintsPictures_(drawsInSoftware(window))
+    , paintsPictures_(windowDrawsInSoftware(window))
 {
 }
 

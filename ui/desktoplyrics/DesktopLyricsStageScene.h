@@ -34,6 +34,9 @@ public:
     // layers placed in perspective (not counted among the textures).
     int texturesMade() const;
     int picturesPainted() const;
+    // Whether the software renderer draws the scene (the stage then draws
+    // its animations at the software pace).
+    bool drawsInSoftware() const { return paintsPictures_; }
 
     struct Drawing;
     struct Textures;

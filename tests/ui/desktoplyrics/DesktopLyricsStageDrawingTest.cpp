@@ -191,10 +191,48 @@ TEST(DesktopLyricsStageDrawingTest, TheNextFrameIsDueAtTheHighestRateOfTheRunnin
             child->addAnimation(QString::number(key++), a);
         for (const Animation& a : c.onMask)
             child->mask->addAnimation(QString::number(key++), a);
-        const std::optional<double> delay = Drawing::nextFrameDelay(*root, 1.0);
+        const std::optional<double> delay = Drawing::nextFrameDelay(*root, 1.0, Drawing::FramePace::preferred);
         ASSERT_EQ(delay.has_value(), c.delay.has_value()) << c.name;
         if (delay)
             EXPECT_NEAR(*delay, *c.delay, 1e-9) << c.name;
+    }
+}
+
+// Where the software renderer draws, no animation is drawn faster than 30
+// frames a second unless its range asks for at least more; slower ones and
+// waits are as they were.
+TEST(DesktopLyricsStageDrawingTest, TheSoftwarePaceHoldsFastAnimationsToThirtyWithinTheirRange)
+{
+    const auto ranged = [](float minimum, float maximum, float preferred) {
+        Animation a = run(0, 2, preferred, maximum);
+        a.frameRate.minimum = minimum;
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Animation> animations;
+        double preferred;
+        double software;
+    };
+    const Case cases[] = {
+        {"a line change at 30 to 60", {ranged(30, 60, 60)}, 1.0 / 60, 1.0 / 30},
+        {"the standard 10 to 30", {ranged(10, 30, 30)}, 1.0 / 30, 1.0 / 30},
+        {"a sweep capped at 24", {ranged(24, 24, 24)}, 1.0 / 24, 1.0 / 24},
+        {"a range that asks for at least 40", {ranged(40, 60, 60)}, 1.0 / 60, 1.0 / 40},
+        {"up to 120", {ranged(30, 120, 120)}, 1.0 / 120, 1.0 / 30},
+        {"no preferred rate: the most it takes", {ranged(10, 20, 0)}, 1.0 / 20, 1.0 / 20},
+        {"the fastest of two, each held", {ranged(15, 30, 30), ranged(30, 60, 60)}, 1.0 / 60, 1.0 / 30},
+        {"a waiting one: its begin", {run(1.25, 1, 60)}, 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        LayerPtr root = LayerNode::create();
+        int key = 0;
+        for (const Animation& a : c.animations)
+            root->addAnimation(QString::number(key++), a);
+        EXPECT_NEAR(Drawing::nextFrameDelay(*root, 1.0, Drawing::FramePace::preferred).value_or(-1), c.preferred, 1e-9)
+            << c.name;
+        EXPECT_NEAR(Drawing::nextFrameDelay(*root, 1.0, Drawing::FramePace::software).value_or(-1), c.software, 1e-9)
+            << c.name;
     }
 }
 

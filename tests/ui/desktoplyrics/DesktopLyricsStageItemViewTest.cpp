@@ -116,6 +116,17 @@ protected:
         return item.framesAsked() > before;
     }
 
+    // Draws `count` frames, each asked for `apart` after the one before and
+    // not a millisecond sooner.
+    void expectFramesApart(std::chrono::milliseconds apart, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_FALSE(askedAfter(apart - 1ms)) << "frame " << i;
+            EXPECT_TRUE(askedAfter(1ms)) << "frame " << i;
+            frame();
+        }
+    }
+
     ManualClock clock;
     MediaClock media{clock};
     QQuickWindow window;
@@ -309,17 +320,25 @@ TEST_F(StageItemView, FramesComeOnlyWhileSomethingMovesAtTheHighestPreferredRate
     root->addAnimation(QStringLiteral("b"), opacityRun(media.now(), 0.05, 20));
     item.treeChanged();
     frame();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(askedAfter(32ms)) << i;
-        EXPECT_TRUE(askedAfter(1ms)) << i;
-        frame();
-    }
+    expectFramesApart(33ms, 3);
     // 0.099 s: the last frame before the end, then the frame at its end.
     EXPECT_TRUE(askedAfter(33ms));
     frame();
     EXPECT_EQ(desktopLyricsAnimationCount(*root), 0) << "ended animations leave the tree";
     EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_FALSE(askedAfter(10s)) << "nothing after the end";
+}
+
+// The suite draws with the software renderer: a line change's 30 to 60
+// frames a second come 30 times a second.
+TEST_F(StageItemView, UnderTheSoftwareRendererAFastAnimationIsDrawnAtThirtyFramesASecond)
+{
+    Animation change = opacityRun(media.now(), 0.2, 60);
+    change.frameRate.minimum = 30;
+    root->addAnimation(QStringLiteral("change"), change);
+    item.treeChanged();
+    frame();
+    expectFramesApart(33ms, 3);
 }
 
 TEST_F(StageItemView, AWaitingAnimationWakesTheStageWhenItBegins)
