@@ -60,8 +60,8 @@ QMatrix4x4 withoutIdleDepth(const QMatrix4x4& place);
 // draws, each frame of a moving stack repaints most of the stage on the
 // CPU: there an animation that prefers more than `kSoftwarePace` frames a
 // second is drawn at that pace, or at the least its range allows when that
-// is more. It samples the same motion at the same media times, half as
-// often as the line changes' 60.
+// is more: a line change's motion, preferring 60, is sampled half as
+// often, on the same curve.
 enum class FramePace { preferred, software };
 inline constexpr double kSoftwarePace = 30;
 
