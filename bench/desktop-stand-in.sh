@@ -7,6 +7,7 @@
 # so the programs take Qt's XEmbed tray icon.
 #   start_desktop <work folder> <bench folder> [sni|xembed]   (sets DISPLAY and QT_QPA_PLATFORM)
 #   stop_desktop
+#   status_is <player> <status>   playerctl's status of the player on the bus
 # Sourcing it also keeps the measured programs on this machine: they honour
 # the proxy variables, so their requests to outside hosts go to a loopback
 # port nothing listens on (free a moment ago) and fail at once; loopback
@@ -14,6 +15,7 @@
 refusing_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 export http_proxy="http://127.0.0.1:$refusing_port" https_proxy="http://127.0.0.1:$refusing_port" \
   no_proxy="127.0.0.1,localhost,::1"
+status_is() { [ "$(playerctl -p "$1" status 2>/dev/null)" = "$2" ]; }
 start_desktop() {
   local work="$1" bench="$2" tray="${3:-sni}"
   Xvfb -displayfd 5 -nolisten tcp -screen 0 1440x900x24 5>"$work/display" 2>"$work/xvfb.log" &

@@ -11,7 +11,6 @@
 #   click_status_item                 the tray's Activate call on the newest status item
 #   open_and_pin_panel                click, wait for the panel's frames, pin it, move the pointer away
 #   wait_for <command>...             up to 10 s
-#   status_is <player> <status>       playerctl's status of the player
 #   frames                            the panel's frame count so far (LARKSPIN_REPORT_PANEL_FRAMES)
 
 # The runtime folder too: the app's single-instance socket lives there, and
@@ -60,7 +59,6 @@ wait_for() {
   done
   return 1
 }
-status_is() { [ "$(playerctl -p "$1" status 2>/dev/null)" = "$2" ]; }
 frames() { { grep -so "panel frames: [0-9]*" "$work/app.log" || echo "panel frames: 0"; } | tail -1 | awk '{print $3}'; }
 
 # Starts the app and the song. LARKSPIN_BENCH_DATE starts the app's clock

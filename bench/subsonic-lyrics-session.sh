@@ -15,11 +15,8 @@
 # ends what it started and every PID in $started, and unmounts the document
 # portal the bus may have started for the app in the runtime folder.
 #   free_port                   a free loopback TCP port
-#   status_is <player> <status> playerctl's status of the player (as in
-#                               bench/panel-session.sh)
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-status_is() { [ "$(playerctl -p "$1" status 2>/dev/null)" = "$2" ]; }
 
 start_lyrics_session() {
   # Everyone's home, bus environment and runtime folder lie in the work folder.
