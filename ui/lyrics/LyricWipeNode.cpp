@@ -91,8 +91,8 @@ void LyricWipeNode::showBright(double cut)
 {
     for (std::size_t i = 0; i < bands_.size(); ++i) {
         const double from = double(i) * kBandColumns;
-        const double to = std::min({from + kBandColumns, cut, pixels_.width()});
-        showColumns(*bands_[i], from, std::max(from, to), pixels_.height(), ratio_);
+        // A band wholly past the cut shows nothing.
+        showColumns(*bands_[i], from, std::min({from + kBandColumns, cut, pixels_.width()}), pixels_.height(), ratio_);
     }
 }
 
