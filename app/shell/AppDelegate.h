@@ -91,6 +91,7 @@ public:
     void quit();
 
     // Owned objects.
+    Clock& clock() const { return *clock_; }
     SettingsStore& settingsStore() const { return *settingsStore_; }
     PanelState& panelState() const { return *panelState_; }
     ArtworkService& artworkService() const { return *artwork_; }

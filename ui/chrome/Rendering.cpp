@@ -27,10 +27,15 @@ void Rendering::chooseRenderer(bool directRenderingOffered)
 
 bool Rendering::shaderEffects() const
 {
+    return !drawsInSoftware();
+}
+
+bool Rendering::drawsInSoftware()
+{
     // Choosing the software renderer names its adaptation rather than a
     // graphics API, so the API alone does not tell.
-    return QQuickWindow::sceneGraphBackend() != QLatin1String("software")
-           && QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
+    return QQuickWindow::sceneGraphBackend() == QLatin1String("software")
+           || QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
 }
 
 } // namespace larkspin

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 namespace larkspin {
 
 // What the process's Qt Quick renderer can draw, for QML. Qt Quick's
@@ -28,6 +30,12 @@ public:
     static void chooseRenderer(bool directRenderingOffered);
 
     bool shaderEffects() const;
+
+    // Whether Qt Quick draws with its software renderer (fixed like the
+    // renderer), and the least time between two of its animated frames
+    // there: 1/30 s rounded up.
+    static bool drawsInSoftware();
+    static constexpr std::chrono::milliseconds softwareFrameInterval{34};
 };
 
 } // namespace larkspin

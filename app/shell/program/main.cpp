@@ -14,6 +14,7 @@
 #include "platform/linux/WaylandLayerSurface.h"
 #include "platform/linux/X11Painting.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
+#include "ui/chrome/PacedAnimationDriver.h"
 #include "ui/chrome/Rendering.h"
 
 #include <QApplication>
@@ -167,6 +168,14 @@ int main(int argc, char** argv)
     // card and the panel all come on later turns); asking the X server for
     // its rendering extensions took up to a tenth of the time to the item.
     larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
+    // In software every animated frame is painted on the CPU: animations
+    // are drawn at most 30 times a second there, as the wipe is.
+    std::unique_ptr<larkspin::PacedAnimationDriver> softwarePace;
+    if (larkspin::Rendering::drawsInSoftware()) {
+        softwarePace = std::make_unique<larkspin::PacedAnimationDriver>(delegate.clock(),
+                                                                        larkspin::Rendering::softwareFrameInterval);
+        softwarePace->install();
+    }
     // The font worker's work is done once the first title is measured, with
     // the rest of launching on the next turn: the thread goes after it.
     larkspin::onNextTurn(&app, [&fontDatabase] { fontDatabase.reset(); });
