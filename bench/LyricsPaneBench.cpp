@@ -8,11 +8,15 @@
 // coordinator. The bare baseline steps a plain ListView of the same 2,000
 // lines (one Text each) by the same index, centred the same way, in the same
 // window.
-// BM_PaneListFramesOfALine and BM_PaneListWipeFrames step Qt's animations by
-// hand (tests/support/SteppedFrames) and draw each frame the window asks for
-// at once: the frames one line draws and the main thread's CPU time for
-// them, apart for the rows' springs and glide (the wipe held still) and for
-// the wipe alone (everything else at rest).
+// BM_PaneListFramesOfALine, BM_PanePreviewFramesOfALine (the pane's
+// three-line preview, its first face) and BM_PaneListWipeFrames step Qt's
+// animations by hand (tests/support/SteppedFrames) and draw each frame the
+// window asks for at once: the frames one line draws and the main thread's
+// CPU time for them, apart for the rows' springs and glide (the wipe held
+// still) and for the wipe alone (everything else at rest). The animations
+// step 16 ms at a time, as Qt's own timer ticks; BM_PanePreviewFramesOfALine
+// /paced steps them 34 ms at a time, as they tick where Qt Quick draws in
+// software (PacedAnimationDriver).
 // BM_PaneListGrabsOfALine, with LARKSPIN_PANE_GRABS naming a folder, saves
 // the list as drawn after every step of the same stepping over three lines
 // (step-LINE-STEP.png), to compare two builds' pixels mid-spring.
@@ -35,6 +39,7 @@
 #include "lyrics/LyricsProviding.h"
 #include "tests/support/SteppedFrames.h"
 #include "ui/chrome/ChromeTypes.h"
+#include "ui/chrome/Rendering.h"
 #include "ui/chrome/MarqueeTypes.h"
 #include "ui/chrome/Motion.h"
 #include "ui/lyrics/LyricsTypes.h"
@@ -83,6 +88,35 @@ public:
         }
         co_return LyricsResult{context.title, {}, {}, LyricsProvider::lrclib, lines, true, std::nullopt};
     }
+};
+
+// The pane's model as the three-line preview asks it, with the pane's rules:
+// the rows around the engine's active line and the key that swaps the active row.
+class PreviewPane : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList previewTexts READ previewTexts NOTIFY lyricsChanged)
+    Q_PROPERTY(QString previewKey READ previewKey NOTIFY lyricsChanged)
+public:
+    explicit PreviewPane(LyricsEngine& engine) : engine_(engine)
+    {
+        connect(&engine_, &LyricsEngine::stateChanged, this, &PreviewPane::lyricsChanged);
+    }
+    QStringList previewTexts() const
+    {
+        const LyricsState& state = engine_.state();
+        const LyricsPanePolicy::PreviewRows rows = LyricsPanePolicy::previewRows(state.activeLineIndex);
+        return {LyricsPanePolicy::lineText(state.lines, rows.previous),
+                LyricsPanePolicy::lineText(state.lines, rows.active),
+                LyricsPanePolicy::lineText(state.lines, rows.next)};
+    }
+    QString previewKey() const { return QStringLiteral("active3-") + QString::number(engine_.state().activeLineIndex); }
+    Q_INVOKABLE void setExpanded(bool) {}
+
+signals:
+    void lyricsChanged();
+
+private:
+    LyricsEngine& engine_;
 };
 
 // The pane's model as the list asks it, with the pane's rules.
@@ -151,9 +185,9 @@ struct World {
     // The pane's list over this song, as the pane makes it.
     std::unique_ptr<QQuickItem> makeList(ListPane& pane, QObject& glideBox)
     {
-        listComponent = std::make_unique<QQmlComponent>(view.engine(),
+        rootComponent = std::make_unique<QQmlComponent>(view.engine(),
                                                         QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LyricsList.qml")));
-        QQmlComponent& component = *listComponent;
+        QQmlComponent& component = *rootComponent;
         std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem*>(component.createWithInitialProperties({
             {QStringLiteral("pane"), QVariant::fromValue<QObject*>(&pane)},
             {QStringLiteral("lyrics"), QVariant::fromValue<QObject*>(&viewState)},
@@ -166,6 +200,22 @@ struct World {
         return list;
     }
 
+    // The pane's three-line preview over this song, as the pane makes it.
+    std::unique_ptr<QQuickItem> makePreview(PreviewPane& pane)
+    {
+        rootComponent = std::make_unique<QQmlComponent>(
+            view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Larkspin/LyricsPreview.qml")));
+        std::unique_ptr<QQuickItem> preview(qobject_cast<QQuickItem*>(rootComponent->createWithInitialProperties({
+            {QStringLiteral("pane"), QVariant::fromValue<QObject*>(&pane)},
+            {QStringLiteral("lyrics"), QVariant::fromValue<QObject*>(&viewState)},
+        })));
+        if (!preview) {
+            qFatal("%s", qPrintable(rootComponent->errorString()));
+        }
+        show(preview.get());
+        return preview;
+    }
+
     std::unique_ptr<QObject> makeGlideBox()
     {
         QQmlComponent box(view.engine());
@@ -174,7 +224,7 @@ struct World {
     }
 
     Clock& clock;
-    std::unique_ptr<QQmlComponent> listComponent;
+    std::unique_ptr<QQmlComponent> rootComponent;
     ManyLines provider;
     LyricsEngine engine{provider, clock};
     LyricsViewState viewState{engine, clock};
@@ -208,12 +258,15 @@ void BM_PaneListActiveLineStep(benchmark::State& state)
 }
 BENCHMARK(BM_PaneListActiveLineStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
-// The list in a world on a manual clock, its animations stepped by hand.
+// The pane's list, or its preview, in a world on a manual clock, its
+// animations stepped by hand.
+enum class Face { list, preview };
+
 struct SteppedList {
-    SteppedList()
+    explicit SteppedList(Face face = Face::list)
     {
         driver.install();
-        list = world.makeList(pane, *glide);
+        list = face == Face::list ? world.makeList(pane, *glide) : world.makePreview(previewPane);
         frames = std::make_unique<test::SteppedFrames>(world.view, driver);
         toLine(100);
         world.engine.setPlaying(true);
@@ -254,6 +307,7 @@ struct SteppedList {
     ManualClock clock;
     World world{clock};
     ListPane pane;
+    PreviewPane previewPane{world.engine};
     int framesDrawn = 0;
     double cpuMicroseconds = 0;
     test::SteppedAnimationDriver driver;
@@ -263,21 +317,33 @@ struct SteppedList {
 };
 
 // One line on, the wipe held still (the manual clock stands): the rows
-// spring to their new depth and the list glides, 16 ms a step for a second.
-// The time is the main thread's CPU time for the line.
-void BM_PaneListFramesOfALine(benchmark::State& state)
+// spring to their new depth and the list glides (the preview: the active row
+// swaps and its neighbours move aside), `stepMs` a step for a second. The
+// time is the main thread's CPU time for the line.
+void framesOfALine(benchmark::State& state, Face face, int stepMs)
 {
-    SteppedList stepped;
+    SteppedList stepped(face);
     int line = 100;
     for (auto _ : state) {
         stepped.timed(state, [&] {
             stepped.toLine(++line);
-            return stepped.steps(62, 16);
+            // Just short of a second: 62 steps of 16 ms.
+            return stepped.steps(992 / stepMs, stepMs);
         });
     }
     stepped.report(state, "framesPerLine");
 }
+void BM_PaneListFramesOfALine(benchmark::State& state) { framesOfALine(state, Face::list, 16); }
 BENCHMARK(BM_PaneListFramesOfALine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+void BM_PanePreviewFramesOfALine(benchmark::State& state, int stepMs) { framesOfALine(state, Face::preview, stepMs); }
+BENCHMARK_CAPTURE(BM_PanePreviewFramesOfALine, qt, 16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK_CAPTURE(BM_PanePreviewFramesOfALine, paced, int(Rendering::softwareFrameInterval.count()))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 // The wipe alone: each line stepped to and its springs left to settle
 // untimed, then 1.36 s of it sung with every row at rest, the wipe clock's
