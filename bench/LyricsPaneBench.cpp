@@ -14,9 +14,9 @@
 // window asks for at once: the frames one line draws and the main thread's
 // CPU time for them, apart for the rows' springs and glide (the wipe held
 // still) and for the wipe alone (everything else at rest). The animations
-// step 16 ms at a time, as Qt's own timer ticks; BM_PanePreviewFramesOfALine
-// /paced steps them 34 ms at a time, as they tick where Qt Quick draws in
-// software (PacedAnimationDriver).
+// step 16 ms at a time, as Qt's own timer ticks; the preview's /paced case
+// steps them 34 ms at a time, as they tick where Qt Quick draws in software
+// (PacedAnimationDriver).
 // BM_PaneListGrabsOfALine, with LARKSPIN_PANE_GRABS naming a folder, saves
 // the list as drawn after every step of the same stepping over three lines
 // (step-LINE-STEP.png), to compare two builds' pixels mid-spring.

@@ -90,8 +90,9 @@ public:
     // termination signals.
     void quit();
 
-    // Owned objects.
+    // The run's clock (the platform's).
     Clock& clock() const { return *clock_; }
+    // Owned objects.
     SettingsStore& settingsStore() const { return *settingsStore_; }
     PanelState& panelState() const { return *panelState_; }
     ArtworkService& artworkService() const { return *artwork_; }
