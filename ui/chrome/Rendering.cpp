@@ -22,15 +22,6 @@ void Rendering::chooseRenderer(bool directRenderingOffered)
                                            directRenderingOffered};
     if (QuickRendererPolicy::choose(facts) == QuickRendererPolicy::Renderer::software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        // Qt draws a frame a window asked for after 5 ms of idle time for
-        // the loop to gather events, unless the environment says otherwise:
-        // a wake-up of its own after every animation tick and wipe pulse.
-        // Here ticks are paced and a frame is painted at once, on the same
-        // wake-up. Qt reads it at the first request for a frame, which no
-        // window has made yet.
-        if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) {
-            qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-        }
     }
 }
 

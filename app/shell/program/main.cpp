@@ -15,6 +15,7 @@
 #include "platform/linux/X11Painting.h"
 #include "platform/standin/StandinAppleScriptRunner.h"
 #include "ui/chrome/PacedAnimationDriver.h"
+#include "ui/chrome/PromptFrames.h"
 #include "ui/chrome/Rendering.h"
 
 #include <QApplication>
@@ -169,12 +170,15 @@ int main(int argc, char** argv)
     // its rendering extensions took up to a tenth of the time to the item.
     larkspin::Rendering::chooseRenderer(larkspin::directRenderingOffered());
     // In software every animated frame is painted on the CPU: animations
-    // are drawn at most 30 times a second there, as the wipe is.
+    // are drawn at most 30 times a second there, as the wipe is, each frame
+    // on the wake-up that asked for it.
     std::unique_ptr<larkspin::PacedAnimationDriver> softwarePace;
+    std::unique_ptr<larkspin::PromptFrames> promptFrames;
     if (larkspin::Rendering::drawsInSoftware()) {
         softwarePace = std::make_unique<larkspin::PacedAnimationDriver>(delegate.clock(),
                                                                         larkspin::Rendering::softwareFrameInterval);
         softwarePace->install();
+        promptFrames = std::make_unique<larkspin::PromptFrames>();
     }
     // The font worker's work is done once the first title is measured, with
     // the rest of launching on the next turn: the thread goes after it.
