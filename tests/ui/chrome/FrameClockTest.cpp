@@ -1,4 +1,5 @@
 #include "core/async/ManualClock.h"
+#include "tests/ui/chrome/RenewedWait.h"
 #include "ui/chrome/FrameClock.h"
 
 #include <QAnimationDriver>
@@ -78,18 +79,12 @@ TEST(FrameClock, AWaitRenewedAtItsOwnEndNeverEndsSoonerThanItsLength)
     ManualClock time;
     FrameClock clock(time);
 
-    // The wipe's pulse: each end asks for the next wait.
-    std::vector<qint64> ends;
-    Clock::TimerHandle next;
-    std::function<void()> pulse = [&] {
-        ends.push_back(ticks.now());
-        next = clock.after(34ms, pulse);
-    };
-    next = clock.after(34ms, pulse);
+    test::RenewedWait pulse(clock, 34ms, [&ticks] { return ticks.now(); });
     for (int i = 0; i < 60; ++i) {
         ticks.tick();
     }
 
+    const std::vector<qint64>& ends = pulse.ends();
     ASSERT_GE(ends.size(), 15u);
     for (std::size_t i = 1; i < ends.size(); ++i) {
         EXPECT_GE(ends[i] - ends[i - 1], 34) << "end " << i;

@@ -1,4 +1,5 @@
 #include "core/async/ManualClock.h"
+#include "tests/ui/chrome/RenewedWait.h"
 #include "ui/chrome/FrameClock.h"
 #include "ui/chrome/PacedAnimationDriver.h"
 
@@ -125,17 +126,12 @@ std::vector<qint64> pulseGaps(Clock::Duration resolution)
     springs.setDuration(2000);
     springs.start();
     FrameClock frames(time);
-    std::vector<qint64> pulses;
-    Clock::TimerHandle next;
-    std::function<void()> pulse = [&] {
-        pulses.push_back(time.nowMs());
-        next = frames.after(34ms, pulse);
-    };
-    next = frames.after(34ms, pulse);
+    test::RenewedWait pulse(frames, 34ms, [&time] { return time.nowMs(); });
     for (int ms = 0; ms < 600; ++ms) {
         QCoreApplication::processEvents();
         time.advance(1ms);
     }
+    const std::vector<qint64>& pulses = pulse.ends();
     std::vector<qint64> gaps;
     for (std::size_t i = 1; i < pulses.size(); ++i) {
         gaps.push_back(pulses[i] - pulses[i - 1]);
